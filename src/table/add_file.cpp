@@ -1,0 +1,50 @@
+#include "table/add_file.h"
+
+#include <charconv>
+
+#include "hex/hex_text.h"
+#include "table/source_file.h"
+
+namespace quarvel {
+
+AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock) {
+  if (table.RowCount() > kMaxFiles) return AddOutcome::TooManyFiles;
+  if (!IsExistingFile(fileName)) return AddOutcome::FileMissing;
+  if (table.RowCount() > 2 || !table.GetCell(colFileName, 1).empty()) {
+    const int index = GetMaxIndex(table) + 1;
+    table.AppendRow();
+    SetRowData(table, index, fileName, offset, lock);
+  } else {
+    SetRowData(table, 1, fileName, offset, lock);
+  }
+  return AddOutcome::Added;
+}
+
+int GetMaxIndex(const FileTable& table) {
+  int result = 0;
+  for (int r = 1; r < table.RowCount(); ++r) {
+    const std::string& text = table.GetCell(colIndex, r);
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;
+    if (r == 1 || value > result) result = value;
+  }
+  return result;
+}
+
+void SetRowData(FileTable& table, int index, const std::string& fileName, uint32_t offset,
+                bool lock) {
+  const int r = table.RowCount() - 1;
+  table.SetCell(colIndex, r, std::to_string(index));
+  table.SetCell(colFileName, r, fileName);
+  auto size = ReadSourceFileSize(fileName);
+  table.SetCell(colSize, r, size ? FormatHex(*size, 8) : "00000000");
+  table.SetCell(colOffset, r, FormatHex(offset, 8));
+  AttachRowImages(table, r, lock);
+}
+
+bool DropFitsLimit(const FileTable& table, int dropped) {
+  return static_cast<long long>(dropped) + table.FileCount() <= kMaxFiles;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,33 @@
+#pragma once
+// Adding source files to the table: the limit, the existence test, reuse of
+// the blank row and the new row's cells. The caller shows the refusals.
+
+#include <cstdint>
+#include <string>
+
+#include "table/file_table.h"
+
+namespace quarvel {
+
+inline constexpr const char* kMsgTooManyFiles = "超过最大文件数100。";       // caption 警告, error icon
+inline constexpr const char* kMsgFileMissing = "添加的文件不存在！";         // caption 错误, error icon
+inline constexpr const char* kMsgDropTooMany = "请不要添加超过100个文件。";  // caption 警告, warning icon
+
+enum class AddOutcome { Added, TooManyFiles, FileMissing };
+
+// Validates one file and adds it as a row (the blank row of an empty list is
+// reused). The new row is the last row.
+AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock);
+
+// Largest colIndex number; 0 when any data row's index is not a number.
+int GetMaxIndex(const FileTable& table);
+
+// Fills the last row: index, path, size read from disk ("00000000" when it
+// cannot be opened), offset, lock flag and the button images.
+void SetRowData(FileTable& table, int index, const std::string& fileName, uint32_t offset,
+                bool lock);
+
+// Whether a drop of `dropped` items keeps the list within the limit.
+bool DropFitsLimit(const FileTable& table, int dropped);
+
+}  // namespace quarvel

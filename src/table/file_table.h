@@ -1,0 +1,114 @@
+#pragma once
+// The file table: the one store of the source file list. Row 0 is the header
+// row; every data row is one source file. Each cell owns its text, its text
+// colour and an optional data image, and all three travel with the row.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "table/cell_color.h"
+
+namespace quarvel {
+
+enum Column : int {
+  colIndex = 0,
+  colFileName = 1,
+  colSize = 2,
+  colOffset = 3,
+  colLock = 4,
+  colMoveUp = 5,
+  colMoveDown = 6,
+  colDelete = 7,
+};
+inline constexpr int kColumnCount = 8;
+inline constexpr int kMaxFiles = 100;
+
+struct Cell {
+  std::string text;  // stored text, UTF-8
+  // A cell "carries properties" once it was given a colour or an image (or a
+  // configuration file gave it properties); only such cells store them.
+  bool hasProps = false;
+  CellColor fontColor = clWindowText;
+  std::optional<int> image;  // data image index, when bound
+};
+
+// Told about every change so a view can follow. The "about to" calls come
+// before the store changes, the others after.
+class TableObserver {
+ public:
+  virtual ~TableObserver() = default;
+  virtual void CellChanged(int col, int row) = 0;
+  virtual void RowsAboutToBeInserted(int first, int last) = 0;
+  virtual void RowsInserted() = 0;
+  virtual void RowsAboutToBeRemoved(int first, int last) = 0;
+  virtual void RowsRemoved() = 0;
+  virtual void RowAboutToBeMoved(int from, int to) = 0;
+  virtual void RowMoved() = 0;
+  virtual void LayoutAboutToChange() = 0;  // sorting
+  virtual void LayoutChanged() = 0;
+  virtual void AboutToReset() = 0;  // whole-table replacement
+  virtual void Reset() = 0;
+};
+
+class FileTable {
+ public:
+  FileTable();
+
+  // The shown text: the display rule for data rows, the stored text in row 0.
+  std::string GetCell(int col, int row) const;
+  const std::string& StoredText(int col, int row) const { return cells_[row][col].text; }
+  const Cell& CellAt(int col, int row) const { return cells_[row][col]; }
+  // Sets the stored text; colour and image binding stay.
+  void SetCell(int col, int row, std::string text);
+
+  int RowCount() const { return static_cast<int>(cells_.size()); }
+  // Rows below n are kept whole; new rows are empty.
+  void SetRowCount(int n);
+  void AppendRow();
+  void RemoveRow(int row);
+  // Takes the row at `from` out and puts it in at `to`.
+  void MoveRow(int from, int to);
+  void RenumberIndexColumn();
+  // Ascending by the key columns in priority order; row 0 stays.
+  void SortRows(const std::vector<int>& keys);
+  void SetCellFontColor(int col, int row, CellColor color);
+  void AttachDataImage(int col, int row, int image);
+
+  // The grid's Delete key on the only data row: every cell loses its text,
+  // colour and image binding.
+  void EmptyRowCompletely(int row);
+  // Replaces a cell whole (configuration reading).
+  void SetCellWhole(int col, int row, Cell cell);
+  // Clears every cell's text, properties and image and sets the row count
+  // (configuration reading).
+  void ResetCells(int rowCount);
+
+  // The list counts as empty when it is the one blank row.
+  bool IsEmptyList() const;
+  // Source files listed: RowCount - 1, or 0 for the empty list.
+  int FileCount() const;
+  bool IsLocked(int row) const { return GetCell(colLock, row) == "1"; }
+
+  void SetObserver(TableObserver* observer) { observer_ = observer; }
+
+ private:
+  std::vector<std::vector<Cell>> cells_;
+  TableObserver* observer_ = nullptr;
+};
+
+// Compares two shown texts the way the table sorts: decimal numbers by value,
+// everything else byte by byte. Negative, zero or positive.
+int CompareShownTexts(const std::string& a, const std::string& b);
+
+// The empty list: header texts, the blank row with its four image cells,
+// index 1.
+void SetUpTable(FileTable& table);
+// Empties file name, size and offset of row 1 and unlocks it.
+void ClearFirstRow(FileTable& table);
+// "清空": one blank row numbered 1 remains.
+void ClearRows(FileTable& table);
+// Writes the four button cells of a row and binds their images.
+void AttachRowImages(FileTable& table, int row, bool locked);
+
+}  // namespace quarvel

@@ -1,0 +1,20 @@
+#pragma once
+// What the table needs to know of a source file on disk.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarvel {
+
+// The file's full length, opened for reading only and never created;
+// nullopt when it cannot be opened. A FIFO or device does not block the call.
+std::optional<uint64_t> ReadSourceFileLength(const std::string& path);
+
+// The size the table shows: the low 32 bits of the length.
+std::optional<uint32_t> ReadSourceFileSize(const std::string& path);
+
+// Something that exists under the name and is not a folder.
+bool IsExistingFile(const std::string& path);
+
+}  // namespace quarvel

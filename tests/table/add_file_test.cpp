@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "table/add_file.h"
+#include "table/source_file.h"
+
+using namespace quarvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AddFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quarvel_add_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    SetUpTable(table_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string MakeFile(const std::string& name, size_t size) {
+    fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << std::string(size, 'a');
+    return p.string();
+  }
+  fs::path dir_;
+  FileTable table_;
+};
+
+TEST_F(AddFileTest, FirstFileReusesBlankRowThenAppends) {
+  const std::string a = MakeFile("a.bin", 0x1234);
+  ASSERT_EQ(AddBinFile(table_, a, 0x1000, true), AddOutcome::Added);
+  EXPECT_EQ(table_.RowCount(), 2);
+  const std::vector<std::string> row1 = {"1", a, "0x00001234", "0x00001000", "1", "2", "3", "4"};
+  for (int c = 0; c < kColumnCount; ++c) EXPECT_EQ(table_.GetCell(c, 1), row1[c]) << c;
+
+  ASSERT_EQ(AddBinFile(table_, a, 0, false), AddOutcome::Added);
+  EXPECT_EQ(table_.RowCount(), 3);
+  EXPECT_EQ(table_.GetCell(colIndex, 2), "2");
+  EXPECT_EQ(table_.GetCell(colLock, 2), "0");
+  EXPECT_EQ(table_.CellAt(colDelete, 2).image, 4);
+}
+
+TEST_F(AddFileTest, RefusesMissingFilesAndFolders) {
+  for (const std::string& path : {(dir_ / "nope.bin").string(), dir_.string(), std::string()}) {
+    EXPECT_EQ(AddBinFile(table_, path, 0, false), AddOutcome::FileMissing) << path;
+  }
+  EXPECT_TRUE(table_.IsEmptyList());
+}
+
+TEST_F(AddFileTest, LimitIsOneHundredFiles) {
+  const std::string a = MakeFile("a.bin", 1);
+  for (int i = 0; i < 99; ++i) ASSERT_EQ(AddBinFile(table_, a, 0, false), AddOutcome::Added);
+  EXPECT_TRUE(DropFitsLimit(table_, 1));
+  EXPECT_FALSE(DropFitsLimit(table_, 2));
+  EXPECT_EQ(AddBinFile(table_, a, 0, false), AddOutcome::Added);
+  EXPECT_EQ(table_.FileCount(), 100);
+  EXPECT_EQ(AddBinFile(table_, a, 0, false), AddOutcome::TooManyFiles);
+  EXPECT_EQ(table_.RowCount(), 101);
+
+  FileTable empty;
+  SetUpTable(empty);
+  EXPECT_TRUE(DropFitsLimit(empty, 100));
+  EXPECT_FALSE(DropFitsLimit(empty, 101));
+}
+
+TEST_F(AddFileTest, NextIndexFollowsTheLargestNumber) {
+  const std::string a = MakeFile("a.bin", 1);
+  for (int i = 0; i < 3; ++i) AddBinFile(table_, a, 0, false);
+  table_.SetCell(colIndex, 2, "5");
+  table_.SetCell(colIndex, 3, "3");
+  EXPECT_EQ(GetMaxIndex(table_), 5);
+  AddBinFile(table_, a, 0, false);
+  EXPECT_EQ(table_.GetCell(colIndex, 4), "6");
+
+  table_.SetCell(colIndex, 2, "x");
+  EXPECT_EQ(GetMaxIndex(table_), 0);
+  AddBinFile(table_, a, 0, false);
+  EXPECT_EQ(table_.GetCell(colIndex, 5), "1");
+}
+
+TEST_F(AddFileTest, ErasedNameOnTheOnlyRowIsReused) {
+  const std::string a = MakeFile("a.bin", 1);
+  AddBinFile(table_, a, 0, false);
+  table_.SetCell(colIndex, 1, "7");
+  table_.SetCell(colFileName, 1, "");
+  AddBinFile(table_, a, 0, false);
+  EXPECT_EQ(table_.RowCount(), 2);
+  EXPECT_EQ(table_.GetCell(colIndex, 1), "1");
+}
+
+TEST_F(AddFileTest, SizeIsLowBitsOrZeroWhenUnreadable) {
+  EXPECT_EQ(ReadSourceFileSize(MakeFile("z.bin", 0)), 0u);
+  EXPECT_FALSE(ReadSourceFileSize((dir_ / "missing").string()).has_value());
+  EXPECT_FALSE(ReadSourceFileSize(dir_.string()).has_value());
+  // A sparse 4 GiB + 16 file reads as 16.
+  const fs::path big = dir_ / "big.bin";
+  std::ofstream(big, std::ios::binary).put('x');
+  fs::resize_file(big, (uint64_t{1} << 32) + 16);
+  EXPECT_EQ(ReadSourceFileSize(big.string()), 16u);
+  EXPECT_EQ(ReadSourceFileLength(big.string()), (uint64_t{1} << 32) + 16);
+}
+
+}  // namespace
