@@ -1,0 +1,202 @@
+#pragma once
+// The main window. Handler and method names follow the program's own design
+// vocabulary: each handler is a few lines that call the core.
+//
+// The implementation is split by concern:
+//   main_form.cpp          window design, start and close, window commands,
+//                          the number boxes
+//   main_form_table.cpp    table operations, adding files, drops, row interaction
+//   main_form_address.cpp  address rebuild, restore order, merge
+//   main_form_config.cpp   configuration commands, automatic configuration
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "table/file_table.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace quarvel {
+
+class FileDialog;
+class FileTableModel;
+class FileTableView;
+class ImageList;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // --- controls (public so tests drive the real widgets) ---
+  FileTableView* asg = nullptr;
+  QLabel* lbl1 = nullptr;
+  QLabel* lbl2 = nullptr;
+  QLabel* lbl3 = nullptr;
+  QLineEdit* edtBinPath = nullptr;
+  QLineEdit* edtOffset = nullptr;
+  QLineEdit* edtFill = nullptr;
+  QPushButton* btnacOpenBin = nullptr;
+  QPushButton* btnacOrgRows = nullptr;
+  QPushButton* btnacReMap = nullptr;
+  QPushButton* btnacResetOffset = nullptr;
+  QPushButton* btnacAddNewRow = nullptr;
+  QPushButton* btnacClearRows = nullptr;
+  QPushButton* btnacMerge = nullptr;
+  QPushButton* btnacExit = nullptr;
+  QCheckBox* chkLockOffset = nullptr;
+  QComboBox* cbbInsertType = nullptr;
+
+  // --- menu ---
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* N1 = nullptr;  // 文件
+  QMenu* N9 = nullptr;  // 编辑
+  QMenu* N2 = nullptr;  // 帮助
+
+  // --- action list ---
+  QAction* acNew = nullptr;
+  QAction* acOpenCfg = nullptr;
+  QAction* acSaveCfg = nullptr;
+  QAction* acSaveas = nullptr;
+  QAction* acCut = nullptr;
+  QAction* acCopy = nullptr;
+  QAction* acPaste = nullptr;
+  QAction* acCountchars = nullptr;
+  QAction* acAbout = nullptr;
+  QAction* acUndo = nullptr;
+  QAction* acHintColor = nullptr;
+  QAction* acMulLine = nullptr;
+  QAction* acHexSetup = nullptr;
+  QAction* acBackColor = nullptr;
+  QAction* actClear = nullptr;
+  QAction* actSelAll = nullptr;
+  QAction* acOpenBin = nullptr;
+  QAction* acSaveBin = nullptr;
+  QAction* acMerge = nullptr;
+  QAction* acExit = nullptr;
+  QAction* acAddNewRow = nullptr;
+  QAction* acClearRows = nullptr;
+  QAction* acReMap = nullptr;
+  QAction* acOrgRows = nullptr;
+  QAction* acOffsetReset = nullptr;
+  QAction* acStayTop = nullptr;
+  QAction* acAtuoLoadCfg = nullptr;
+
+  ImageList* ImageList1 = nullptr;
+  FileDialog* OpenDialog = nullptr;
+  FileDialog* SaveDialog = nullptr;
+
+  // --- state fields ---
+  bool FRowSelectMode = true;
+  bool FInsertMode = false;
+  QString FCfgFileName;
+  QString FBinFileName;
+  QString FTargetFileName;
+
+  // The core store behind the grid and its Qt model.
+  FileTable& Table() { return table_; }
+  FileTableModel* Model() const { return model_; }
+
+  // --- start, close and window commands (main_form.cpp) ---
+  void FormCreate();
+  void FormClose();
+  void cbbInsertTypeChange();
+  void acStayTopExecute();
+  void acAboutExecute();
+  void acExitExecute();
+  QString AboutText() const;
+
+  // --- number boxes (main_form.cpp) ---
+  bool edtOffsetKeyPress(QChar key);  // true: the key is kept
+  bool edtFillKeyPress(QChar key);
+  void edtOffsetExit();
+  void edtFillExit();
+  void acOffsetResetExecute();
+
+  // --- table operations (main_form_table.cpp) ---
+  QString GetCell(int col, int row) const;
+  void SetCell(int col, int row, const QString& text);
+  int RowCount() const;
+  void SetRowCount(int n);
+  void AppendRow();
+  void RemoveRow(int row);
+  void MoveRow(int from, int to);
+  void SelectRow(int row);
+  void FocusCell(int col, int row);
+  void SetRowSelectMode(bool on);
+  void RenumberIndexColumn();
+  void SortRows(const std::vector<int>& keys);
+  void SetCellFontColor(int col, int row, CellColor color);
+  void AttachDataImage(int col, int row, int image);
+  void ClearFirstRow();
+
+  // --- adding files (main_form_table.cpp) ---
+  bool SelectSourceFile();
+  void acOpenBinExecute();
+  void acAddNewRowExecute();
+  void AddBinFile(const QString& fileName, uint32_t offset, bool lock);
+  int GetMaxIndex() const;
+  void SetRowData(int index, const QString& fileName, uint32_t offset, bool lock);
+  void WMDropFiles(const QStringList& paths);
+
+  // --- row interaction (main_form_table.cpp) ---
+  void asgClickCell(int row, int col);
+  void asgDblClickCell(int row, int col);
+  void asgExit();
+  void asgEditChange(int col, int row, const QString& text);
+  void asgEllipsClick(int col, int row, QString& text);
+  void asgEditCellDone(int col, int row);
+  void asgAutoAddRow(int row);
+  void asgAutoInsertRow(int row);
+  void asgAutoDeleteRow(int row);
+  void acClearRowsExecute();
+
+  // --- addresses and merge (main_form_address.cpp) ---
+  bool UpdateAddresses(bool Check);
+  void RebuildAddresses();
+  void acReMapExecute();
+  void acOrgRowsExecute();
+  void acMergeExecute();
+  bool SelectTargetFile();
+  bool MergeToFile(const QString& targetPath);
+  void acSaveBinExecute();
+
+  // --- configuration (main_form_config.cpp) ---
+  bool LoadCfgFile(const QString& fileName);
+  bool SaveCfgFile(const QString& fileName);
+  void acOpenCfgExecute();
+  void acSaveCfgExecute();
+  void acAtuoLoadCfgExecute();
+  QString AutoCfgFileName() const;
+  void AutoLoadCfg();
+  void AutoSaveCfg();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateActions();
+  void CreateMenu();
+  void ConnectHandlers();
+  // Keyboard focus back to the main window after a refusal or warning box.
+  void TakeFocus();
+
+  FileTable table_;
+  FileTableModel* model_ = nullptr;
+};
+
+}  // namespace quarvel
