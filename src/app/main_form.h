@@ -6,7 +6,8 @@
 //   main_form.cpp          window design, start and close, window commands,
 //                          the number boxes
 //   main_form_table.cpp    table operations, adding files, drops, row interaction
-//   main_form_address.cpp  address rebuild, restore order, merge
+//   main_form_address.cpp  address assignment, rebuild, restore order
+//   main_form_merge.cpp    merge command, target dialog, image writer
 //   main_form_config.cpp   configuration commands, automatic configuration
 
 #include <QMainWindow>
@@ -162,11 +163,13 @@ class TForm1 : public QMainWindow {
   void asgAutoDeleteRow(int row);
   void acClearRowsExecute();
 
-  // --- addresses and merge (main_form_address.cpp) ---
+  // --- addresses (main_form_address.cpp) ---
   bool UpdateAddresses(bool Check);
   void RebuildAddresses();
   void acReMapExecute();
   void acOrgRowsExecute();
+
+  // --- merge (main_form_merge.cpp) ---
   void acMergeExecute();
   bool SelectTargetFile();
   bool MergeToFile(const QString& targetPath);
