@@ -1,0 +1,33 @@
+#pragma once
+// Command-line words of quarvel-cli: one command, its options and its
+// operands. Option values given as hexadecimal text must be readable.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarvel::cli {
+
+struct Arguments {
+  std::string command;             // add, rebuild, merge, list
+  std::string config;              // CONFIG
+  std::vector<std::string> files;  // add: FILE...
+  std::optional<uint32_t> offset;  // add --offset
+  bool lock = false;               // add --lock
+  bool insert = false;             // rebuild/merge --insert
+  std::optional<uint32_t> fill;    // merge --fill
+  std::string target;              // merge -o
+  bool strict = false;             // merge --strict
+  bool json = false;               // list --json
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv[1..]. On a usage error returns nullopt and sets `error`.
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string& error);
+
+// Help text for one command, or the overview when `command` is empty.
+std::string HelpText(const std::string& command);
+
+}  // namespace quarvel::cli

@@ -1,0 +1,164 @@
+// quarvel-cli: the window's project files, rebuilt and merged from a
+// terminal or a build pipeline with the same core and the same bytes.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "alloc/address_assignment.h"
+#include "cli/cli_args.h"
+#include "cli/cli_output.h"
+#include "config/cfg_file.h"
+#include "merge/image_writer.h"
+#include "table/add_file.h"
+#include "table/file_table.h"
+#include "table/source_file.h"
+
+namespace quarvel::cli {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kMsgCannotOpenCfg = "无法打开配置文件！";
+constexpr const char* kMsgCannotSaveCfg = "无法保存配置文件！";
+
+void Fail(const std::string& message, const std::string& file = {}) {
+  std::cerr << "quarvel-cli: " << message;
+  if (!file.empty()) std::cerr << ' ' << file;
+  std::cerr << '\n';
+}
+
+// Loads CONFIG into a set-up table. A missing CONFIG gives the empty list
+// only where the command may create it.
+bool LoadTable(FileTable& table, const std::string& config, bool mayBeMissing) {
+  SetUpTable(table);
+  if (mayBeMissing && !IsExistingFile(config)) return true;
+  if (!LoadCfgFile(table, config)) {
+    Fail(kMsgCannotOpenCfg, config);
+    return false;
+  }
+  return true;
+}
+
+bool SaveTable(const FileTable& table, const std::string& config) {
+  if (SaveCfgFile(table, config)) return true;
+  Fail(kMsgCannotSaveCfg, config);
+  return false;
+}
+
+int Add(const Arguments& a) {
+  FileTable table;
+  if (!LoadTable(table, a.config, /*mayBeMissing=*/true)) return kExitFailed;
+  if (!DropFitsLimit(table, static_cast<int>(a.files.size()))) {
+    Fail(kMsgDropTooMany, a.config);
+    return kExitFailed;
+  }
+  bool refused = false;
+  bool lock = a.lock;  // like the lock box, it applies to one add attempt only
+  for (const std::string& file : a.files) {
+    switch (AddBinFile(table, file, a.offset.value_or(0), lock)) {
+      case AddOutcome::Added:
+        break;
+      case AddOutcome::TooManyFiles:
+        Fail(kMsgTooManyFiles, file);
+        refused = true;
+        break;
+      case AddOutcome::FileMissing:
+        Fail(kMsgFileMissing, file);
+        refused = true;
+        break;
+    }
+    lock = false;
+  }
+  if (!SaveTable(table, a.config)) return kExitFailed;
+  return refused ? kExitFailed : kExitOk;
+}
+
+int Rebuild(const Arguments& a) {
+  FileTable table;
+  if (!LoadTable(table, a.config, false)) return kExitFailed;
+  bool overlap = false;
+  RebuildAddresses(table, a.insert, [&] { overlap = true; });
+  if (overlap) {
+    // The window leaves a half-sorted table on screen; a file on disk is not
+    // replaced by one.
+    Fail(kMsgLockedOverlap, a.config);
+    return kExitFailed;
+  }
+  return SaveTable(table, a.config) ? kExitOk : kExitFailed;
+}
+
+int Merge(const Arguments& a) {
+  FileTable table;
+  if (!LoadTable(table, a.config, false)) return kExitFailed;
+  if (table.RowCount() <= 2 && !IsExistingFile(table.GetCell(colFileName, 1))) {
+    Fail("nothing to merge: the list names no existing file:", a.config);
+    return kExitFailed;
+  }
+  bool overlap = false;
+  RebuildAddresses(table, a.insert, [&] { overlap = true; });
+  if (overlap) {
+    if (a.strict) {
+      Fail(kMsgLockedOverlap, a.config);
+      return kExitFailed;
+    }
+    std::cerr << "quarvel-cli: warning: " << kMsgLockedOverlap << ' ' << a.config << '\n';
+  }
+  MergeOptions options;
+  options.insertMode = a.insert;
+  const uint8_t fill = static_cast<uint8_t>(a.fill.value_or(0xFF) & 0xFF);
+  options.fillByte = [fill] { return fill; };
+  MergeResult result = MergeImage(table, a.target, options);
+  if (!result.ok) {
+    Fail(result.message);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int List(const Arguments& a) {
+  FileTable table;
+  if (!LoadTable(table, a.config, false)) return kExitFailed;
+  std::cout << (a.json ? ListAsJson(table) : ListAsText(table));
+  return kExitOk;
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& args) {
+  std::string error;
+  auto parsed = ParseArguments(args, error);
+  if (!parsed) {
+    Fail(error);
+    std::cerr << "Try 'quarvel-cli --help'.\n";
+    return kExitUsage;
+  }
+  const Arguments& a = *parsed;
+  if (a.version) {
+    std::cout << "Quarvel V1.1\n";
+    return kExitOk;
+  }
+  if (a.help) {
+    std::cout << HelpText(a.command);
+    return kExitOk;
+  }
+  if (a.command == "add") return Add(a);
+  if (a.command == "rebuild") return Rebuild(a);
+  if (a.command == "merge") return Merge(a);
+  return List(a);
+}
+
+}  // namespace quarvel::cli
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return quarvel::cli::Main(args);
+  } catch (const std::exception& e) {
+    std::cerr << "quarvel-cli: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,86 @@
+#include "cli/cli_output.h"
+
+#include <cstdio>
+
+#include "table/source_file.h"
+
+namespace quarvel::cli {
+
+namespace {
+
+std::string Pad(const std::string& text, int width) {
+  const int w = DisplayWidth(text);
+  return w >= width ? text : text + std::string(width - w, ' ');
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+int DisplayWidth(const std::string& text) {
+  int width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    // Three- and four-byte sequences here are CJK, full-width forms or
+    // symbols: two columns is the right guess for what this table holds.
+    width += len >= 3 ? 2 : 1;
+    i += len;
+  }
+  return width;
+}
+
+std::string ListAsJson(const FileTable& table) {
+  std::string out = "[";
+  for (int r = 1; r < table.RowCount(); ++r) {
+    const std::string path = table.GetCell(colFileName, r);
+    out += r == 1 ? "\n  " : ",\n  ";
+    out += "{\"row\": " + std::to_string(r);
+    out += ", \"index\": " + JsonString(table.GetCell(colIndex, r));
+    out += ", \"path\": " + JsonString(path);
+    out += ", \"size\": " + JsonString(table.GetCell(colSize, r));
+    out += ", \"offset\": " + JsonString(table.GetCell(colOffset, r));
+    out += std::string(", \"locked\": ") + (table.IsLocked(r) ? "true" : "false");
+    out += std::string(", \"exists\": ") + (IsExistingFile(path) ? "true" : "false") + "}";
+  }
+  out += table.RowCount() > 1 ? "\n]\n" : "]\n";
+  return out;
+}
+
+std::string ListAsText(const FileTable& table) {
+  std::string out = Pad("行", 4) + "  " + Pad(table.GetCell(colIndex, 0), 5) + "  " +
+                    Pad(table.GetCell(colSize, 0), 10) + "  " + Pad(table.GetCell(colOffset, 0), 10) +
+                    "  " + Pad("锁定", 4) + "  " + table.GetCell(colFileName, 0) + "\n";
+  for (int r = 1; r < table.RowCount(); ++r) {
+    const std::string path = table.GetCell(colFileName, r);
+    out += Pad(std::to_string(r), 4) + "  " + Pad(table.GetCell(colIndex, r), 5) + "  " +
+           Pad(table.GetCell(colSize, r), 10) + "  " + Pad(table.GetCell(colOffset, r), 10) + "  " +
+           Pad(table.IsLocked(r) ? "是" : "否", 4) + "  " + path +
+           (path.empty() || IsExistingFile(path) ? "" : "  (不存在)") + "\n";
+  }
+  return out;
+}
+
+}  // namespace quarvel::cli

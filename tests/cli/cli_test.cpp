@@ -1,0 +1,246 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quarvel_cli_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs quarvel-cli with the arguments, stdout and stderr captured in files
+  // so that neither pipe can fill up and block.
+  Run Cli(const std::vector<std::string>& args) {
+    const fs::path outPath = dir_ / ".stdout", errPath = dir_ / ".stderr";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      std::vector<char*> argv{const_cast<char*>(QUARVEL_CLI)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(QUARVEL_CLI, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Run r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(outPath);
+    r.err = ReadAll(errPath);
+    return r;
+  }
+
+  std::string MakeFile(const std::string& name, size_t size, char fill = 'a') {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << std::string(size, fill);
+    return p.string();
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(CliTest, UsageErrorsExitTwoWithOneLine) {
+  const std::string cfg = Path("p.Cfg");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"add", cfg},
+      {"add"},
+      {"merge", cfg},
+      {"add", cfg, "--offset", "zz", "f.bin"},
+      {"add", cfg, "--offset", "0X10", "f.bin"},
+      {"add", cfg, "--offset"},
+      {"merge", cfg, "-o", Path("t.bin"), "--fill", "100000000"},
+      {"list", cfg, "--insert"},
+      {"list", cfg, "extra"},
+      {"rebuild", cfg, "--json"},
+  };
+  for (const auto& args : cases) {
+    Run r = Cli(args);
+    std::string joined;
+    for (const auto& a : args) joined += a + ' ';
+    EXPECT_EQ(r.exitCode, 2) << joined;
+    EXPECT_EQ(r.err.rfind("quarvel-cli: ", 0), 0u) << joined << r.err;
+    EXPECT_TRUE(r.out.empty()) << joined;
+  }
+  EXPECT_FALSE(fs::exists(cfg));
+}
+
+TEST_F(CliTest, VersionAndHelp) {
+  Run v = Cli({"--version"});
+  EXPECT_EQ(v.exitCode, 0);
+  EXPECT_EQ(v.out, "Quarvel V1.1\n");
+  for (std::string command : {"add", "rebuild", "merge", "list"}) {
+    Run h = Cli({command, "--help"});
+    EXPECT_EQ(h.exitCode, 0) << command;
+    EXPECT_NE(h.out.find("usage: quarvel-cli " + command), std::string::npos) << h.out;
+  }
+  EXPECT_EQ(Cli({"--help"}).exitCode, 0);
+}
+
+TEST_F(CliTest, AddThenListAsJson) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string a = MakeFile("a.bin", 0x1000);
+  const std::string b = MakeFile("b \"q\".bin", 0x10);
+  Run r = Cli({"add", cfg, "--offset", "0x2000", "--lock", a, b});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  fs::remove(b);
+  Run l = Cli({"list", cfg, "--json"});
+  ASSERT_EQ(l.exitCode, 0) << l.err;
+  const std::string bJson = (dir_ / "b \\\"q\\\".bin").string();
+  EXPECT_EQ(l.out,
+            "[\n"
+            "  {\"row\": 1, \"index\": \"1\", \"path\": \"" + a +
+                "\", \"size\": \"0x00001000\", \"offset\": \"0x00002000\", \"locked\": true, "
+                "\"exists\": true},\n"
+                "  {\"row\": 2, \"index\": \"2\", \"path\": \"" + bJson +
+                "\", \"size\": \"0x00000010\", \"offset\": \"0x00002000\", \"locked\": false, "
+                "\"exists\": false}\n"
+                "]\n");
+  Run t = Cli({"list", cfg});
+  EXPECT_EQ(t.exitCode, 0);
+  EXPECT_NE(t.out.find("偏移地址"), std::string::npos);
+  EXPECT_NE(t.out.find("0x00002000"), std::string::npos);
+}
+
+TEST_F(CliTest, AddRefusesMissingFilesAndTheLimit) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string a = MakeFile("a.bin", 4);
+  Run r = Cli({"add", cfg, Path("missing.bin"), a});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "quarvel-cli: 添加的文件不存在！ " + Path("missing.bin") + "\n");
+  Run l = Cli({"list", cfg, "--json"});
+  EXPECT_NE(l.out.find(a), std::string::npos);
+  EXPECT_EQ(l.out.find("missing.bin"), std::string::npos);
+
+  const std::string before = ReadAll(cfg);
+  std::vector<std::string> args = {"add", cfg};
+  for (int i = 0; i < 100; ++i) args.push_back(a);  // 1 listed + 100 > 100
+  Run over = Cli(args);
+  EXPECT_EQ(over.exitCode, 1);
+  EXPECT_NE(over.err.find("请不要添加超过100个文件。"), std::string::npos);
+  EXPECT_EQ(ReadAll(cfg), before);
+  args.pop_back();  // 1 + 99 = 100 fits
+  EXPECT_EQ(Cli(args).exitCode, 0);
+}
+
+TEST_F(CliTest, BadConfigIsNeverOverwritten) {
+  const std::string cfg = MakeFile("bad.Cfg", 10, 'z');
+  const std::string a = MakeFile("a.bin", 4);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"add", cfg, a},
+                                             {"rebuild", cfg},
+                                             {"list", cfg},
+                                             {"merge", cfg, "-o", Path("t.bin")}}) {
+    Run r = Cli(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_EQ(r.err, "quarvel-cli: 无法打开配置文件！ " + cfg + "\n") << args[0];
+  }
+  EXPECT_EQ(ReadAll(cfg), std::string(10, 'z'));
+  EXPECT_FALSE(fs::exists(Path("t.bin")));
+  EXPECT_EQ(Cli({"list", Path("none.Cfg")}).exitCode, 1);
+}
+
+TEST_F(CliTest, RebuildPutsTheListIntoAddressOrder) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string u1 = MakeFile("u1.bin", 0x10), u2 = MakeFile("u2.bin", 0x10);
+  const std::string l = MakeFile("l.bin", 4);
+  ASSERT_EQ(Cli({"add", cfg, u1, u2}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "0", l}).exitCode, 0);
+  Run r = Cli({"rebuild", cfg});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  Run j = Cli({"list", cfg, "--json"});
+  const size_t pl = j.out.find(l), p1 = j.out.find(u1), p2 = j.out.find(u2);
+  EXPECT_LT(pl, p1);
+  EXPECT_LT(p1, p2);
+  EXPECT_NE(j.out.find("\"path\": \"" + u2 + "\", \"size\": \"0x00000010\", \"offset\": \"0x00000014\""),
+            std::string::npos)
+      << j.out;
+}
+
+TEST_F(CliTest, MergeWritesImageAndReportAndLeavesConfigAlone) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string a = MakeFile("a.bin", 0x100, 'A');
+  const std::string b = MakeFile("b.bin", 0x10, 'B');
+  ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "80", b}).exitCode, 0);
+  const std::string before = ReadAll(cfg);
+  Run r = Cli({"merge", cfg, "-o", Path("out.bin")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("out.bin")), std::string(0x80, 'A') + std::string(0x10, 'B'));
+  EXPECT_TRUE(fs::exists(Path("out.txt")));
+  EXPECT_EQ(ReadAll(cfg), before);
+
+  // Insert mode with a gap and another fill byte.
+  const std::string c = MakeFile("c.bin", 0x10, 'C');
+  ASSERT_EQ(Cli({"add", cfg, c}).exitCode, 0);
+  ASSERT_EQ(Cli({"merge", cfg, "-o", Path("ins.bin"), "--insert", "--fill", "0x1EE"}).exitCode, 0);
+  EXPECT_EQ(ReadAll(Path("ins.bin")), std::string(0x80, 'A') + std::string(0x10, 'B') +
+                                          std::string(0x110 - 0x90, '\xEE') + std::string(0x10, 'C'));
+}
+
+TEST_F(CliTest, StrictTurnsTheOverlapWarningIntoAFailure) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string a = MakeFile("a.bin", 0x10), b = MakeFile("b.bin", 0x10);
+  ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "0", a}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "8", b}).exitCode, 0);
+  Run strict = Cli({"merge", cfg, "-o", Path("s.bin"), "--strict"});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_NE(strict.err.find("相邻两个锁定文件地址空间不允许重叠。"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("s.bin")));
+  EXPECT_FALSE(fs::exists(Path("s.txt")));
+
+  Run loose = Cli({"merge", cfg, "-o", Path("w.bin")});
+  EXPECT_EQ(loose.exitCode, 0) << loose.err;
+  EXPECT_NE(loose.err.find("warning"), std::string::npos);
+  EXPECT_TRUE(fs::exists(Path("w.bin")));
+
+  const std::string before = ReadAll(cfg);
+  EXPECT_EQ(Cli({"rebuild", cfg}).exitCode, 1);
+  EXPECT_EQ(ReadAll(cfg), before);
+}
+
+TEST_F(CliTest, MergeRefusesATargetThatIsASource) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string a = MakeFile("a.bin", 0x10, 'A'), b = MakeFile("b.bin", 0x10, 'B');
+  ASSERT_EQ(Cli({"add", cfg, a, b}).exitCode, 0);
+  Run r = Cli({"merge", cfg, "-o", a});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(a), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(a), std::string(0x10, 'A'));
+}
+
+}  // namespace
