@@ -32,6 +32,7 @@ class FileDialog;
 class FileTableModel;
 class FileTableView;
 class ImageList;
+enum class EditorKind;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -151,6 +152,12 @@ class TForm1 : public QMainWindow {
   void SetRowData(int index, const QString& fileName, uint32_t offset, bool lock);
   void WMDropFiles(const QStringList& paths);
 
+  // --- display and editing rules of the grid (main_form_table.cpp) ---
+  void asgGetDisplText(int col, int row, QString& value) const;
+  void asgGetAlignment(int col, int row, Qt::Alignment& align) const;
+  void asgCanEditCell(int col, int row, bool& canEdit) const;
+  void asgGetEditorType(int col, int row, EditorKind& kind) const;
+
   // --- row interaction (main_form_table.cpp) ---
   void asgClickCell(int row, int col);
   void asgDblClickCell(int row, int col);
@@ -185,7 +192,12 @@ class TForm1 : public QMainWindow {
   void AutoLoadCfg();
   void AutoSaveCfg();
 
+ signals:
+  // After FormClose, whichever way the window was closed.
+  void FormClosed();
+
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;

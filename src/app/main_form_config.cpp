@@ -1,14 +1,97 @@
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/file_dialog.h"
 #include "app/main_form.h"
+#include "app/message_box.h"
+#include "config/cfg_file.h"
 
 namespace quarvel {
 
-bool TForm1::LoadCfgFile(const QString&) { return false; }
-bool TForm1::SaveCfgFile(const QString&) { return false; }
-void TForm1::acOpenCfgExecute() {}
-void TForm1::acSaveCfgExecute() {}
-void TForm1::acAtuoLoadCfgExecute() {}
-QString TForm1::AutoCfgFileName() const { return {}; }
-void TForm1::AutoLoadCfg() {}
-void TForm1::AutoSaveCfg() {}
+namespace {
+
+const QString kCfgFilter = QStringLiteral("Config File (*.Cfg)|*.Cfg|Any file (*.*)|*.*");
+const QString kCaptionError = QStringLiteral("错误");
+
+QString CfgNameFor(const QString& path) {
+  return QString::fromStdString(WithCfgExtension(path.toStdString()));
+}
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+bool TForm1::LoadCfgFile(const QString& fileName) {
+  return quarvel::LoadCfgFile(table_, LocalPath(fileName));
+}
+
+// The file stores the fixed kCfgTableId rather than winId(): asking for the
+// native handle would turn the grid into a native child window, and a fixed
+// value keeps the files of equal tables identical.
+bool TForm1::SaveCfgFile(const QString& fileName) {
+  return quarvel::SaveCfgFile(table_, LocalPath(fileName), kCfgTableId);
+}
+
+void TForm1::acOpenCfgExecute() {
+  OpenDialog->FileName = FCfgFileName;
+  OpenDialog->Filter = kCfgFilter;
+  OpenDialog->DefaultExt = QStringLiteral("Cfg");
+  OpenDialog->Title = QStringLiteral("加载配置");
+  if (!OpenDialog->Execute(this)) return;
+  FCfgFileName = OpenDialog->FileName;
+  if (!LoadCfgFile(FCfgFileName)) {
+    ShowMessageBox(this, QStringLiteral("无法打开配置文件！"), kCaptionError, BoxIcon::Error);
+  }
+}
+
+void TForm1::acSaveCfgExecute() {
+  SaveDialog->FileName = FCfgFileName;
+  if (SaveDialog->FileName.isEmpty()) SaveDialog->FileName = QStringLiteral("unnamed.Cfg");
+  SaveDialog->Filter = kCfgFilter;
+  SaveDialog->DefaultExt = QStringLiteral("Cfg");
+  SaveDialog->Title = QStringLiteral("保存配置");
+  if (!SaveDialog->Execute(this)) return;
+  FCfgFileName = SaveDialog->FileName;
+  if (!SaveCfgFile(FCfgFileName)) {
+    ShowMessageBox(this, QStringLiteral("无法保存配置文件！"), kCaptionError, BoxIcon::Error);
+  }
+}
+
+// The action has already flipped its check mark. Turning it on writes
+// nothing until the window closes; turning it off removes the file at once.
+void TForm1::acAtuoLoadCfgExecute() {
+  if (acAtuoLoadCfg->isChecked()) return;
+  const QString path = AutoCfgFileName();
+  if (QFileInfo(path).isFile()) QFile::remove(path);
+}
+
+// Taken from the running process, so a test executable gets its own file.
+QString TForm1::AutoCfgFileName() const {
+  return CfgNameFor(QCoreApplication::applicationFilePath());
+}
+
+// Runs inside FormCreate, before the window is shown: a failure box has no
+// visible owner yet.
+void TForm1::AutoLoadCfg() {
+  const QString path = AutoCfgFileName();
+  if (!QFileInfo(path).isFile()) return;
+  acAtuoLoadCfg->setChecked(true);
+  if (LoadCfgFile(path)) return;
+  const QString shownName =
+      CfgNameFor(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+  ShowMessageBox(this,
+                 QStringLiteral("无法加载自动保存的配置文件，请检查配置文件\"") + shownName +
+                     QStringLiteral("\"！"),
+                 kCaptionError, BoxIcon::Error);
+  table_.SetRowCount(2);
+  quarvel::ClearFirstRow(table_);
+}
+
+// Whatever the outcome, closing goes on and nothing is shown.
+void TForm1::AutoSaveCfg() {
+  if (acAtuoLoadCfg->isChecked()) SaveCfgFile(AutoCfgFileName());
+}
 
 }  // namespace quarvel

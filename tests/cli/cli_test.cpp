@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct CliRun {
   int exitCode = -1;
   std::string out;
   std::string err;
@@ -39,7 +39,7 @@ class CliTest : public ::testing::Test {
 
   // Runs quarvel-cli with the arguments, stdout and stderr captured in files
   // so that neither pipe can fill up and block.
-  Run Cli(const std::vector<std::string>& args) {
+  CliRun Cli(const std::vector<std::string>& args) {
     const fs::path outPath = dir_ / ".stdout", errPath = dir_ / ".stderr";
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -55,7 +55,7 @@ class CliTest : public ::testing::Test {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    Run r;
+    CliRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = ReadAll(outPath);
     r.err = ReadAll(errPath);
@@ -89,7 +89,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLine) {
       {"rebuild", cfg, "--json"},
   };
   for (const auto& args : cases) {
-    Run r = Cli(args);
+    CliRun r = Cli(args);
     std::string joined;
     for (const auto& a : args) joined += a + ' ';
     EXPECT_EQ(r.exitCode, 2) << joined;
@@ -100,11 +100,11 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLine) {
 }
 
 TEST_F(CliTest, VersionAndHelp) {
-  Run v = Cli({"--version"});
+  CliRun v = Cli({"--version"});
   EXPECT_EQ(v.exitCode, 0);
   EXPECT_EQ(v.out, "Quarvel V1.1\n");
   for (std::string command : {"add", "rebuild", "merge", "list"}) {
-    Run h = Cli({command, "--help"});
+    CliRun h = Cli({command, "--help"});
     EXPECT_EQ(h.exitCode, 0) << command;
     EXPECT_NE(h.out.find("usage: quarvel-cli " + command), std::string::npos) << h.out;
   }
@@ -115,10 +115,10 @@ TEST_F(CliTest, AddThenListAsJson) {
   const std::string cfg = Path("p.Cfg");
   const std::string a = MakeFile("a.bin", 0x1000);
   const std::string b = MakeFile("b \"q\".bin", 0x10);
-  Run r = Cli({"add", cfg, "--offset", "0x2000", "--lock", a, b});
+  CliRun r = Cli({"add", cfg, "--offset", "0x2000", "--lock", a, b});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   fs::remove(b);
-  Run l = Cli({"list", cfg, "--json"});
+  CliRun l = Cli({"list", cfg, "--json"});
   ASSERT_EQ(l.exitCode, 0) << l.err;
   const std::string bJson = (dir_ / "b \\\"q\\\".bin").string();
   EXPECT_EQ(l.out,
@@ -130,7 +130,7 @@ TEST_F(CliTest, AddThenListAsJson) {
                 "\", \"size\": \"0x00000010\", \"offset\": \"0x00002000\", \"locked\": false, "
                 "\"exists\": false}\n"
                 "]\n");
-  Run t = Cli({"list", cfg});
+  CliRun t = Cli({"list", cfg});
   EXPECT_EQ(t.exitCode, 0);
   EXPECT_NE(t.out.find("偏移地址"), std::string::npos);
   EXPECT_NE(t.out.find("0x00002000"), std::string::npos);
@@ -139,17 +139,17 @@ TEST_F(CliTest, AddThenListAsJson) {
 TEST_F(CliTest, AddRefusesMissingFilesAndTheLimit) {
   const std::string cfg = Path("p.Cfg");
   const std::string a = MakeFile("a.bin", 4);
-  Run r = Cli({"add", cfg, Path("missing.bin"), a});
+  CliRun r = Cli({"add", cfg, Path("missing.bin"), a});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "quarvel-cli: 添加的文件不存在！ " + Path("missing.bin") + "\n");
-  Run l = Cli({"list", cfg, "--json"});
+  CliRun l = Cli({"list", cfg, "--json"});
   EXPECT_NE(l.out.find(a), std::string::npos);
   EXPECT_EQ(l.out.find("missing.bin"), std::string::npos);
 
   const std::string before = ReadAll(cfg);
   std::vector<std::string> args = {"add", cfg};
   for (int i = 0; i < 100; ++i) args.push_back(a);  // 1 listed + 100 > 100
-  Run over = Cli(args);
+  CliRun over = Cli(args);
   EXPECT_EQ(over.exitCode, 1);
   EXPECT_NE(over.err.find("请不要添加超过100个文件。"), std::string::npos);
   EXPECT_EQ(ReadAll(cfg), before);
@@ -165,7 +165,7 @@ TEST_F(CliTest, BadConfigIsNeverOverwritten) {
                                              {"rebuild", cfg},
                                              {"list", cfg},
                                              {"merge", cfg, "-o", Path("t.bin")}}) {
-    Run r = Cli(args);
+    CliRun r = Cli(args);
     EXPECT_EQ(r.exitCode, 1) << args[0];
     EXPECT_EQ(r.err, "quarvel-cli: 无法打开配置文件！ " + cfg + "\n") << args[0];
   }
@@ -180,9 +180,9 @@ TEST_F(CliTest, RebuildPutsTheListIntoAddressOrder) {
   const std::string l = MakeFile("l.bin", 4);
   ASSERT_EQ(Cli({"add", cfg, u1, u2}).exitCode, 0);
   ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "0", l}).exitCode, 0);
-  Run r = Cli({"rebuild", cfg});
+  CliRun r = Cli({"rebuild", cfg});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  Run j = Cli({"list", cfg, "--json"});
+  CliRun j = Cli({"list", cfg, "--json"});
   const size_t pl = j.out.find(l), p1 = j.out.find(u1), p2 = j.out.find(u2);
   EXPECT_LT(pl, p1);
   EXPECT_LT(p1, p2);
@@ -198,7 +198,7 @@ TEST_F(CliTest, MergeWritesImageAndReportAndLeavesConfigAlone) {
   ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
   ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "80", b}).exitCode, 0);
   const std::string before = ReadAll(cfg);
-  Run r = Cli({"merge", cfg, "-o", Path("out.bin")});
+  CliRun r = Cli({"merge", cfg, "-o", Path("out.bin")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadAll(Path("out.bin")), std::string(0x80, 'A') + std::string(0x10, 'B'));
   EXPECT_TRUE(fs::exists(Path("out.txt")));
@@ -217,13 +217,13 @@ TEST_F(CliTest, StrictTurnsTheOverlapWarningIntoAFailure) {
   const std::string a = MakeFile("a.bin", 0x10), b = MakeFile("b.bin", 0x10);
   ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "0", a}).exitCode, 0);
   ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "8", b}).exitCode, 0);
-  Run strict = Cli({"merge", cfg, "-o", Path("s.bin"), "--strict"});
+  CliRun strict = Cli({"merge", cfg, "-o", Path("s.bin"), "--strict"});
   EXPECT_EQ(strict.exitCode, 1);
   EXPECT_NE(strict.err.find("相邻两个锁定文件地址空间不允许重叠。"), std::string::npos);
   EXPECT_FALSE(fs::exists(Path("s.bin")));
   EXPECT_FALSE(fs::exists(Path("s.txt")));
 
-  Run loose = Cli({"merge", cfg, "-o", Path("w.bin")});
+  CliRun loose = Cli({"merge", cfg, "-o", Path("w.bin")});
   EXPECT_EQ(loose.exitCode, 0) << loose.err;
   EXPECT_NE(loose.err.find("warning"), std::string::npos);
   EXPECT_TRUE(fs::exists(Path("w.bin")));
@@ -237,7 +237,7 @@ TEST_F(CliTest, MergeRefusesATargetThatIsASource) {
   const std::string cfg = Path("p.Cfg");
   const std::string a = MakeFile("a.bin", 0x10, 'A'), b = MakeFile("b.bin", 0x10, 'B');
   ASSERT_EQ(Cli({"add", cfg, a, b}).exitCode, 0);
-  Run r = Cli({"merge", cfg, "-o", a});
+  CliRun r = Cli({"merge", cfg, "-o", a});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find(a), std::string::npos) << r.err;
   EXPECT_EQ(ReadAll(a), std::string(0x10, 'A'));

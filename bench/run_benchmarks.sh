@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the build tree this copy sits in.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/merge_bench" "$@"

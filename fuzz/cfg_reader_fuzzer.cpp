@@ -1,0 +1,16 @@
+// libFuzzer target for the configuration reader.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cfg_fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string problem =
+      quarvel::CheckCfgInput(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    std::abort();
+  }
+  return 0;
+}

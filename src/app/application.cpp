@@ -1,0 +1,35 @@
+#include "app/application.h"
+
+#include <QMessageBox>
+#include <exception>
+#include <new>
+
+namespace quarvel {
+
+QString WithFullStop(const QString& message) {
+  if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
+  return message;
+}
+
+void ShowFailureBox(const QString& message) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle), WithFullStop(message),
+                  QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+QuarvelApplication::QuarvelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool QuarvelApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::bad_alloc&) {
+    ShowFailureBox(QStringLiteral("Out of memory"));
+  } catch (const std::exception& e) {
+    ShowFailureBox(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowFailureBox(QStringLiteral("Unknown failure"));
+  }
+  return false;
+}
+
+}  // namespace quarvel

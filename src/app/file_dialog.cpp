@@ -1,0 +1,100 @@
+#include "app/file_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace quarvel {
+
+namespace {
+
+// "Name (*.x)|*.x|Any file (*.*)|*.*" as Qt name filters. The pattern part
+// is what filters; "*.*" means every file, also one without an extension.
+QStringList ToNameFilters(const QString& filter) {
+  QStringList result;
+  const QStringList parts = filter.split(u'|');
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+    for (QString& p : patterns) {
+      p = p.trimmed();
+      if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    }
+    // Qt reads the patterns from the last parenthesised group of the name,
+    // so the description's own group is replaced by the converted one.
+    QString description = parts[i].trimmed();
+    if (description.endsWith(u')') && description.contains(u'('))
+      description = description.left(description.lastIndexOf(u'(')).trimmed();
+    result << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+  }
+  return result;
+}
+
+// Asks before a file that does not exist yet is created, and refuses a path
+// whose folder is missing. No keeps the dialog open for another choice.
+class QuestioningFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (acceptMode() == AcceptSave && !files.isEmpty()) {
+      const QFileInfo info(files.first());
+      if (!info.isDir() && !info.exists()) {
+        if (!info.absoluteDir().exists()) {
+          QMessageBox::warning(this, windowTitle(),
+                               QDir::toNativeSeparators(info.absolutePath()) +
+                                   QStringLiteral("\n路径不存在。\n请检查文件名中的路径是否正确。"));
+          return;
+        }
+        const auto answer = QMessageBox::question(
+            this, windowTitle(),
+            QDir::toNativeSeparators(info.absoluteFilePath()) +
+                QStringLiteral("\n该文件不存在。\n要创建该文件吗？"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
+
+bool FileDialog::Execute(QWidget* parent) {
+  QuestioningFileDialog dialog(parent, Title);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (kind_ == Kind::Open) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+  }
+  const QStringList filters = ToNameFilters(Filter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = (filterIndex_ >= 1 && filterIndex_ <= filters.size()) ? filterIndex_ : 1;
+    dialog.selectNameFilter(filters[index - 1]);
+  }
+  dialog.setDefaultSuffix(DefaultExt);
+  if (!FileName.isEmpty()) {
+    // A name without a folder lies in the current folder, not in whichever
+    // folder the last dialog of the process visited.
+    const QFileInfo info(FileName);
+    if (info.absoluteDir().exists()) dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.fileName());
+  }
+
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return false;
+  FileName = files.first();
+  const int chosen = filters.indexOf(dialog.selectedNameFilter());
+  if (chosen >= 0) filterIndex_ = chosen + 1;
+  return true;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,129 @@
+#pragma once
+// The grid that shows the file table: fixed header row and index column,
+// image cells, whole-row or single-cell selection, in-place editors, row
+// dragging by the index cell and the Delete key. What the program does on a
+// click, double-click, edit or deletion is left to the handlers in Events.
+
+#include <QLineEdit>
+#include <QTableView>
+#include <functional>
+
+class QToolButton;
+
+namespace quarvel {
+
+class FileTableModel;
+class ImageList;
+
+enum class EditorKind { Normal, EditBtn };
+
+// The grid's events. Rows and columns are those of the file table (row 0 is
+// the header row). Every hook may be left empty.
+struct GridEvents {
+  std::function<void(int col, int row, QString& text)> getDisplText;
+  std::function<void(int col, int row, Qt::Alignment& align)> getAlignment;
+  std::function<void(int col, int row, bool& canEdit)> canEditCell;
+  std::function<void(int col, int row, EditorKind& kind)> getEditorType;
+  std::function<void(int row, int col)> clickCell;     // mouse press, before the grid acts
+  std::function<void(int row, int col)> dblClickCell;
+  std::function<void()> exit;                           // focus went to another control
+  std::function<void(int col, int row, const QString& text)> editChange;
+  std::function<void(int col, int row, QString& text)> ellipsClick;
+  std::function<void(int col, int row)> editCellDone;
+  std::function<void(int row)> autoDeleteRow;           // after the Delete key
+};
+
+// The file name editor: a line edit with an ellipsis button at its right end.
+class EllipsisEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit EllipsisEdit(QWidget* parent = nullptr);
+  QToolButton* Button() const { return button_; }
+
+ signals:
+  void ellipsisClicked();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QToolButton* button_;
+};
+
+class FileTableView : public QTableView {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRowHeight = 18;
+  static constexpr int kColumnWidths[8] = {32, 414, 70, 70, 22, 22, 22, 22};
+
+  explicit FileTableView(QWidget* parent = nullptr);
+
+  void SetFileModel(FileTableModel* model);
+  FileTableModel* FileModel() const { return model_; }
+  void SetImageList(const ImageList* images) { images_ = images; }
+  const ImageList* Images() const { return images_; }
+
+  GridEvents Events;
+
+  // On: whole rows are selected and no cell can be edited. Off: single
+  // cells are selected and editable cells open an editor on a second click
+  // or a typed character.
+  void SetRowSelectMode(bool on);
+  bool RowSelectMode() const { return rowSelectMode_; }
+  // Columns 1 to 7 of the row become the selection and its last cell the
+  // current cell; the view does not scroll.
+  void SelectRow(int row);
+  // The cell becomes the current and only selected cell.
+  void FocusCell(int col, int row);
+  // Current cell in table coordinates; row 0 when there is none.
+  int CurrentRow() const;
+  int CurrentCol() const;
+  // Where a cell is drawn, in viewport coordinates (row 0: the header).
+  QRect CellRect(int col, int row) const;
+
+  // What the cell shows and how, after the program's rules.
+  QString DisplayText(const QModelIndex& index) const;
+  Qt::Alignment CellAlignment(int col, int row) const;
+  EditorKind EditorType(int col, int row) const;
+
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+ protected slots:
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
+ protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SetCurrent(int modelRow, int col, bool scroll);
+  void SaveCurrent();
+  void RestoreCurrent();
+  void OnFocusChanged(QWidget* old, QWidget* now);
+  int DropRowAt(int y) const;
+
+  FileTableModel* model_ = nullptr;
+  const ImageList* images_ = nullptr;
+  bool rowSelectMode_ = true;
+  bool noScroll_ = false;
+  bool releaseAfterDoubleClick_ = false;
+  bool inReleaseAfterDoubleClick_ = false;
+  int savedRow_ = -1;
+  int savedCol_ = -1;
+  int dragRow_ = -1;   // model row pressed in the index column
+  int dropRow_ = -1;
+  bool dragging_ = false;
+  QPoint dragStart_;
+};
+
+}  // namespace quarvel

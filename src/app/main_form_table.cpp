@@ -1,0 +1,260 @@
+#include <QCheckBox>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/file_dialog.h"
+#include "app/file_table_model.h"
+#include "app/file_table_view.h"
+#include "app/main_form.h"
+#include "app/message_box.h"
+#include "hex/hex_text.h"
+#include "table/add_file.h"
+
+namespace quarvel {
+
+namespace {
+
+// The move buttons keep the pointer on the moved file's button.
+constexpr int kPointerStep = FileTableView::kRowHeight;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+// --- table operations ---
+
+QString TForm1::GetCell(int col, int row) const { return Q(table_.GetCell(col, row)); }
+
+void TForm1::SetCell(int col, int row, const QString& text) { table_.SetCell(col, row, S(text)); }
+
+int TForm1::RowCount() const { return table_.RowCount(); }
+
+void TForm1::SetRowCount(int n) { table_.SetRowCount(n); }
+
+void TForm1::AppendRow() { table_.AppendRow(); }
+
+void TForm1::RemoveRow(int row) { table_.RemoveRow(row); }
+
+void TForm1::MoveRow(int from, int to) { table_.MoveRow(from, to); }
+
+void TForm1::SelectRow(int row) { asg->SelectRow(row); }
+
+void TForm1::FocusCell(int col, int row) { asg->FocusCell(col, row); }
+
+void TForm1::SetRowSelectMode(bool on) { asg->SetRowSelectMode(on); }
+
+void TForm1::RenumberIndexColumn() { table_.RenumberIndexColumn(); }
+
+void TForm1::SortRows(const std::vector<int>& keys) { table_.SortRows(keys); }
+
+void TForm1::SetCellFontColor(int col, int row, CellColor color) {
+  table_.SetCellFontColor(col, row, color);
+}
+
+void TForm1::AttachDataImage(int col, int row, int image) { table_.AttachDataImage(col, row, image); }
+
+void TForm1::ClearFirstRow() { quarvel::ClearFirstRow(table_); }
+
+// --- display and editing rules ---
+
+void TForm1::asgGetDisplText(int col, int row, QString& value) const { value = GetCell(col, row); }
+
+void TForm1::asgGetAlignment(int col, int row, Qt::Alignment& align) const {
+  if (col == colFileName)
+    align = row == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignTop);
+  else
+    align = Qt::AlignHCenter | Qt::AlignTop;
+}
+
+void TForm1::asgCanEditCell(int col, int, bool& canEdit) const {
+  switch (col) {
+    case colSize:
+    case colLock:
+    case colMoveUp:
+    case colMoveDown:
+    case colDelete:
+      canEdit = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::asgGetEditorType(int col, int, EditorKind& kind) const {
+  if (col == colFileName) kind = EditorKind::EditBtn;
+}
+
+// --- adding files ---
+
+bool TForm1::SelectSourceFile() {
+  OpenDialog->FileName = FBinFileName;
+  OpenDialog->Filter = QStringLiteral("Bin File (*.bin)|*.bin|Hex File (*.hex)|*.hex|Any file (*.*)|*.*");
+  OpenDialog->DefaultExt = QStringLiteral("Bin");
+  OpenDialog->Title = QStringLiteral("打开二进制源文件");
+  if (!OpenDialog->Execute(this)) return false;
+  FBinFileName = OpenDialog->FileName;
+  return true;
+}
+
+void TForm1::acOpenBinExecute() {
+  if (SelectSourceFile()) edtBinPath->setText(FBinFileName);
+}
+
+void TForm1::acAddNewRowExecute() {
+  if (edtBinPath->text().isEmpty()) return;
+  const bool lock = chkLockOffset->isChecked();
+  const uint32_t offset = HexStrToInt(S(edtOffset->text()));
+  const QString path = edtBinPath->text();
+  AddBinFile(path, offset, lock);
+  if (chkLockOffset->isChecked()) chkLockOffset->setChecked(false);
+}
+
+void TForm1::AddBinFile(const QString& fileName, uint32_t offset, bool lock) {
+  switch (quarvel::AddBinFile(table_, S(fileName), offset, lock)) {
+    case AddOutcome::TooManyFiles:
+      ShowMessageBox(this, Q(kMsgTooManyFiles), QStringLiteral("警告"), BoxIcon::Error);
+      TakeFocus();
+      return;
+    case AddOutcome::FileMissing:
+      ShowMessageBox(this, Q(kMsgFileMissing), QStringLiteral("错误"), BoxIcon::Error);
+      TakeFocus();
+      return;
+    case AddOutcome::Added:
+      SelectRow(RowCount() - 1);
+      TakeFocus();
+      return;
+  }
+}
+
+int TForm1::GetMaxIndex() const { return quarvel::GetMaxIndex(table_); }
+
+void TForm1::SetRowData(int index, const QString& fileName, uint32_t offset, bool lock) {
+  quarvel::SetRowData(table_, index, S(fileName), offset, lock);
+}
+
+// Paths arrive whole: a path cut to a fixed length would name another file.
+void TForm1::WMDropFiles(const QStringList& paths) {
+  if (!DropFitsLimit(table_, static_cast<int>(paths.size()))) {
+    ShowMessageBox(this, Q(kMsgDropTooMany), QStringLiteral("警告"), BoxIcon::Warning);
+    TakeFocus();
+    return;
+  }
+  for (const QString& path : paths) {
+    const bool lock = chkLockOffset->isChecked();
+    const uint32_t offset = HexStrToInt(S(edtOffset->text()));
+    AddBinFile(path, offset, lock);
+    if (chkLockOffset->isChecked()) chkLockOffset->setChecked(false);
+  }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  for (const QUrl& url : urls) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+  event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  if (paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  // The drop is finished with its source first; the files, and any boxes
+  // they bring, follow right after.
+  QMetaObject::invokeMethod(this, [this, paths]() { WMDropFiles(paths); }, Qt::QueuedConnection);
+}
+
+// --- row interaction ---
+
+void TForm1::asgClickCell(int row, int col) {
+  if (col == colFileName || col == colOffset || row <= 0 || FRowSelectMode) return;
+  SetRowSelectMode(true);
+  FRowSelectMode = true;
+}
+
+void TForm1::asgExit() {
+  if (FRowSelectMode) return;
+  SetRowSelectMode(true);
+  FRowSelectMode = true;
+}
+
+void TForm1::asgDblClickCell(int row, int col) {
+  if (row <= 0) return;
+  switch (col) {
+    case colFileName:
+    case colOffset:
+      if (!FRowSelectMode) return;
+      SetRowSelectMode(false);
+      FRowSelectMode = false;
+      FocusCell(colOffset, row);
+      FocusCell(col, row);
+      return;
+    case colLock:
+      SetCell(colLock, row, GetCell(colLock, row) == QLatin1String("0") ? QStringLiteral("1")
+                                                                        : QStringLiteral("0"));
+      return;
+    case colMoveUp:
+      if (row < 2) return;
+      MoveRow(row, row - 1);
+      SelectRow(row - 1);
+      QCursor::setPos(QCursor::pos() - QPoint(0, kPointerStep));
+      return;
+    case colMoveDown:
+      if (row >= RowCount() - 1) return;
+      MoveRow(row, row + 1);
+      SelectRow(row + 1);
+      QCursor::setPos(QCursor::pos() + QPoint(0, kPointerStep));
+      return;
+    case colDelete:
+      if (RowCount() <= 2)
+        ClearFirstRow();
+      else
+        RemoveRow(row);
+      return;
+    default:
+      return;
+  }
+}
+
+void TForm1::asgEditChange(int col, int row, const QString& text) {
+  if (col == colFileName) SetCell(colFileName, row, text);
+}
+
+void TForm1::asgEllipsClick(int col, int row, QString& text) {
+  if (col != colFileName || !SelectSourceFile()) return;
+  SetCell(colFileName, row, FBinFileName);
+  SetCellFontColor(colFileName, row, clBlack);
+  text = FBinFileName;
+}
+
+void TForm1::asgEditCellDone(int col, int row) {
+  if (col != colOffset) return;
+  SetCell(colOffset, row, Q(FormatHex(HexStrToInt(S(GetCell(colOffset, row))), 8)));
+}
+
+void TForm1::asgAutoAddRow(int) { RenumberIndexColumn(); }
+
+void TForm1::asgAutoInsertRow(int) { RenumberIndexColumn(); }
+
+void TForm1::asgAutoDeleteRow(int) { RenumberIndexColumn(); }
+
+void TForm1::acClearRowsExecute() {
+  SetRowCount(2);
+  ClearFirstRow();
+  RenumberIndexColumn();
+}
+
+}  // namespace quarvel

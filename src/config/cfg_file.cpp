@@ -1,0 +1,135 @@
+#include "config/cfg_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "config/cfg_reader.h"
+
+namespace quarvel {
+
+namespace {
+
+std::string SystemError(const char* what, const std::string& path) {
+  return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A name beside the target that no other save uses at the same time.
+std::string TemporaryName(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+bool Save(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
+  const std::string bytes = WriteCfg(table, id);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = TemporaryName(path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (error) *error = SystemError("cannot create", temp);
+    return false;
+  }
+  bool ok = WriteAll(fd, bytes);
+  if (!ok && error) *error = SystemError("cannot write", temp);
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    if (error) *error = SystemError("cannot flush", temp);
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    if (error) *error = SystemError("cannot close", temp);
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    if (error) *error = SystemError("cannot replace", path);
+  }
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool Load(FileTable& table, const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = SystemError("cannot open", path);
+    return false;
+  }
+  struct stat st {};
+  std::string bytes;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok && error) *error = SystemError("cannot inspect", path);
+  if (ok && (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kCfgMaxFileSize)) {
+    ok = false;
+    if (error) *error = path + " is not a configuration file (not a regular file, or too large)";
+  }
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    // Reads to the end even if the file grew meanwhile, up to the limit.
+    while (ok) {
+      if (done == bytes.size()) {
+        if (bytes.size() >= kCfgMaxFileSize) break;
+        bytes.resize(std::min<uint64_t>(kCfgMaxFileSize, bytes.size() + 65536));
+      }
+      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ok = false;
+        if (error) *error = SystemError("cannot read", path);
+      }
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  return ok && ReadCfg(table, bytes, error);
+}
+
+}  // namespace
+
+std::string WithCfgExtension(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool hasExtension =
+      dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  return std::string(hasExtension ? path.substr(0, dot) : path) + ".Cfg";
+}
+
+bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
+  try {
+    return Save(table, path, id, error);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool LoadCfgFile(FileTable& table, const std::string& path, std::string* error) {
+  try {
+    return Load(table, path, error);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+}  // namespace quarvel

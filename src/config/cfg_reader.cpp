@@ -1,0 +1,282 @@
+#include "config/cfg_reader.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <span>
+
+#include "config/cfg_colors.h"
+#include "config/cfg_values.h"
+
+namespace quarvel {
+
+namespace {
+
+enum class Type { Integer, Word, Boolean, Enum, Color, FontStyle, Text, Float };
+
+struct ValueSpec {
+  std::string_view name;
+  Type type;
+  std::span<const std::string_view> members = {};
+};
+
+// clang-format off
+constexpr std::string_view kAlignments[] = {"taLeftJustify", "taRightJustify", "taCenter"};
+constexpr std::string_view kBrushStyles[] = {
+    "bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross",
+    "bsDiagCross"};
+constexpr std::string_view kEditors[] = {
+    "edNormal", "edSpinEdit", "edComboEdit", "edComboList", "edEditBtn", "edCheckBox",
+    "edDateEdit", "edDateEditUpDown", "edTimeEdit", "edButton", "edDataCheckBox", "edNumeric",
+    "edPositiveNumeric", "edFloat", "edCapital", "edMixedCase", "edPassword", "edUnitEditBtn",
+    "edLowerCase", "edUpperCase", "edFloatSpinEdit", "edTimeSpinEdit", "edDateSpinEdit",
+    "edNumericEditBtn", "edFloatEditBtn", "edCustom", "edRichEdit", "edNone", "edUniEdit",
+    "edUniComboEdit", "edUniComboList", "edUniEditBtn", "edUniMemo", "edDateTimeEdit",
+    "edValidChars", "edTrackbarDropDown", "edMemoDropDown", "edCalculatorDropDown",
+    "edTimePickerDropDown", "edDetailDropDown", "edGridDropDown", "edColorPickerDropDown",
+    "edImagePickerDropDown", "edAdvGridDropDown", "edPositiveFloat", "edNumericUnitEditBtn",
+    "edFloatUnitEditBtn", "edMaskEditBtn"};
+constexpr std::string_view kGradients[] = {"GradientVertical", "GradientHorizontal"};
+constexpr std::string_view kVAlignments[] = {"vtaTop", "vtaCenter", "vtaBottom"};
+constexpr std::string_view kFontStyles[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+constexpr std::string_view kCellTypes[] = {
+    "ctBitmap", "ctIcon", "ctNone", "ctImageList", "ctCheckBox", "ctDataCheckBox", "ctRotated",
+    "ctDataImage", "ctNode", "ctRadio", "ctEmpty", "ctImages", "ctPicture", "ctFilePicture",
+    "ctValue", "ctProgress", "ctComment", "ctButton", "ctBitButton", "ctVirtCheckBox",
+    "ctRowCheckBox", "ctProgressPie", "ctSummary", "ctRangeIndicator", "ctXPProgress",
+    "ctInterface", "ctScrollbar", "ctRadioButton", "ctBalloon", "ctShape", "ctRating",
+    "ctTriStateCheckBox", "ctExpand"};
+constexpr std::string_view kGraphicVAligns[] = {
+    "vaTop", "vaBottom", "vaCenter", "vaUnderText", "vaAboveText", "vaFull"};
+constexpr std::string_view kGraphicHAligns[] = {
+    "haLeft", "haRight", "haCenter", "haBeforeText", "haAfterText", "haFull"};
+constexpr std::string_view kCheckBoxStates[] = {"cbUnchecked", "cbChecked", "cbGrayed"};
+
+// clang-format on
+
+static_assert(std::size(kEditors) == 48);
+static_assert(std::size(kCellTypes) == 33);
+
+// Value indexes below follow these lists.
+enum TableValue { tvColCount, tvRowCount, tvColWidths, tvRowHeights, tvFullGrid, tvId };
+constexpr ValueSpec kTableValues[] = {
+    {"ColCount", Type::Integer}, {"RowCount", Type::Integer}, {"ColWidths", Type::Text},
+    {"RowHeights", Type::Text},  {"FullGrid", Type::Boolean}, {"ID", Type::Integer},
+};
+
+enum CellValue { cvCol, cvRow, cvCell, cvHasProp };
+constexpr ValueSpec kCellValues[] = {
+    {"Col", Type::Word}, {"Row", Type::Word}, {"Cell", Type::Text}, {"HasProp", Type::Boolean}};
+
+enum PropValue { pvFontColor = 10, pvHasGraphic = 20 };
+constexpr ValueSpec kPropValues[] = {
+    {"CellProperties.IsBaseCell", Type::Boolean},
+    {"CellProperties.CellSpanX", Type::Integer},
+    {"CellProperties.CellSpanY", Type::Integer},
+    {"CellProperties.Alignment", Type::Enum, kAlignments},
+    {"CellProperties.BorderColor", Type::Color},
+    {"CellProperties.BorderWidth", Type::Integer},
+    {"CellProperties.BrushColor", Type::Color},
+    {"CellProperties.BrushColorTo", Type::Color},
+    {"CellProperties.BrushStyle", Type::Enum, kBrushStyles},
+    {"CellProperties.CellObject", Type::Integer},
+    {"CellProperties.FontColor", Type::Color},
+    {"CellProperties.FontName", Type::Text},
+    {"CellProperties.FontSize", Type::Integer},
+    {"CellProperties.FontStyle", Type::FontStyle},
+    {"CellProperties.Editor", Type::Enum, kEditors},
+    {"CellProperties.GradientDirection", Type::Enum, kGradients},
+    {"CellProperties.ReadOnly", Type::Boolean},
+    {"CellProperties.VAlignment", Type::Enum, kVAlignments},
+    {"CellProperties.WordWrap", Type::Boolean},
+    {"CellProperties.NodeLevel", Type::Integer},
+    {"HasGraphic", Type::Boolean},
+};
+static_assert(kPropValues[pvFontColor].type == Type::Color);
+
+enum GraphicValue { gvCellType = 0, gvCellIndex = 3 };
+constexpr ValueSpec kGraphicValues[] = {
+    {"CellGraphic.CellType", Type::Enum, kCellTypes},
+    {"CellGraphic.CellVAlign", Type::Enum, kGraphicVAligns},
+    {"CellGraphic.CellHAlign", Type::Enum, kGraphicHAligns},
+    {"CellGraphic.CellIndex", Type::Integer},
+    {"CellGraphic.CellTransparent", Type::Boolean},
+    {"CellGraphic.CellCreated", Type::Boolean},
+    {"CellGraphic.CellBoolean", Type::Boolean},
+    {"CellGraphic.CellCheckBoxState", Type::Enum, kCheckBoxStates},
+    {"CellGraphic.CellAngle", Type::Integer},
+    {"CellGraphic.CellValue", Type::Float},
+    {"CellGraphic.CellErrFrom", Type::Integer},
+    {"CellGraphic.CellErrLen", Type::Integer},
+    {"CellGraphic.CellText", Type::Text},
+};
+
+bool IsMember(std::span<const std::string_view> members, std::string_view name) {
+  for (std::string_view m : members) {
+    if (SameName(m, name)) return true;
+  }
+  return false;
+}
+
+bool Fits(const ValueSpec& spec, const TaggedValue& v) {
+  switch (spec.type) {
+    case Type::Integer:
+      return v.IsInteger();
+    case Type::Word:
+      return v.IsInteger() && v.integer >= 0 && v.integer <= 0xFFFF;
+    case Type::Boolean:
+      return v.IsBoolean();
+    case Type::Enum:
+      return v.tag == tagIdent && IsMember(spec.members, v.text);
+    case Type::Color:
+      return v.IsInteger() || (v.tag == tagIdent && ColorFromName(v.text));
+    case Type::FontStyle:
+      if (v.tag != tagSet) return false;
+      for (const std::string& m : v.members) {
+        if (!IsMember(kFontStyles, m)) return false;
+      }
+      return true;
+    case Type::Text:
+      return v.IsText();
+    case Type::Float:
+      return v.tag == tagExtended || v.IsInteger();
+  }
+  return false;
+}
+
+CellColor ColorOf(const TaggedValue& v) {
+  if (v.tag == tagIdent) return *ColorFromName(v.text);
+  return static_cast<CellColor>(static_cast<int32_t>(v.integer));
+}
+
+std::string Printable(std::string_view s) {
+  std::string out;
+  for (char c : s.substr(0, 64)) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  return out;
+}
+
+// The values of one record, by their index in the kind's list; an absent
+// value stays empty.
+template <size_t N>
+using Values = std::array<std::optional<TaggedValue>, N>;
+
+// Reads one record as the kind its position calls for. A name the kind does
+// not have, or a tag that does not fit the value, fails. "Tag" is accepted
+// on every kind and ignored.
+template <size_t N>
+Values<N> ReadRecord(ByteCursor& in, const ValueSpec (&specs)[N]) {
+  Values<N> values;
+  in.RecordHead();
+  for (std::string_view name = in.NextValueName(); !name.empty(); name = in.NextValueName()) {
+    size_t index = N;
+    for (size_t i = 0; i < N; ++i) {
+      if (SameName(specs[i].name, name)) index = i;
+    }
+    if (index == N && !SameName(name, "Tag")) in.Fail("unknown value " + Printable(name));
+    TaggedValue v = in.Value();
+    const ValueSpec tagSpec{"Tag", Type::Integer};
+    if (!Fits(index == N ? tagSpec : specs[index], v)) {
+      in.Fail("value " + Printable(name) + " has the wrong type or an unknown name");
+    }
+    if (index < N) values[index] = std::move(v);
+  }
+  return values;
+}
+
+template <size_t N>
+const TaggedValue& Required(const ByteCursor& in, const Values<N>& values, size_t index,
+                            const ValueSpec (&specs)[N]) {
+  if (!values[index]) in.Fail("value " + std::string(specs[index].name) + " is missing");
+  return *values[index];
+}
+
+// Checks that a list of sizes holds at least `count` decimal numbers. The
+// table shows fixed sizes, so the numbers themselves are not kept.
+bool HasSizes(std::string_view list, int64_t count) {
+  size_t pos = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (pos > list.size()) return false;
+    size_t end = list.find(',', pos);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view entry = list.substr(pos, end - pos);
+    int32_t value = 0;
+    auto [last, ec] = std::from_chars(entry.data(), entry.data() + entry.size(), value);
+    if (entry.empty() || ec != std::errc() || last != entry.data() + entry.size()) return false;
+    pos = end + 1;
+  }
+  return true;
+}
+
+void ReadAll(FileTable& table, ByteCursor& in) {
+  // The table record is checked whole before the table is touched.
+  const auto head = ReadRecord(in, kTableValues);
+  const int64_t colCount = Required(in, head, tvColCount, kTableValues).integer;
+  const int64_t rowCount = Required(in, head, tvRowCount, kTableValues).integer;
+  const bool fullGrid = Required(in, head, tvFullGrid, kTableValues).tag == tagTrue;
+  if (colCount != kColumnCount) in.Fail("the table does not have 8 columns");
+  if (rowCount < 2 || rowCount > kCfgMaxRows) in.Fail("the row count is out of range");
+  if (fullGrid) {
+    const std::string widths = head[tvColWidths] ? head[tvColWidths]->text : std::string();
+    const std::string heights = head[tvRowHeights] ? head[tvRowHeights]->text : std::string();
+    if (!HasSizes(widths, colCount)) in.Fail("ColWidths does not hold a width per column");
+    if (!HasSizes(heights, rowCount)) in.Fail("RowHeights does not hold a height per row");
+    table.ResetCells(static_cast<int>(rowCount));
+  }
+
+  // Cell records are placed where they say (a full table) or relative to the
+  // first cell record. A single byte left at the end is ignored.
+  std::optional<std::pair<int64_t, int64_t>> origin;
+  if (fullGrid) origin.emplace(0, 0);
+  while (in.Remaining() >= 2) {
+    const auto cellValues = ReadRecord(in, kCellValues);
+    const int64_t fileCol = Required(in, cellValues, cvCol, kCellValues).integer;
+    const int64_t fileRow = Required(in, cellValues, cvRow, kCellValues).integer;
+    const bool hasProp = Required(in, cellValues, cvHasProp, kCellValues).tag == tagTrue;
+    if (!origin) origin.emplace(fileCol, fileRow);
+    const int64_t col = fileCol - origin->first;
+    const int64_t row = fileRow - origin->second;
+    if (col < 0 || col >= kColumnCount || row < 0 || row >= table.RowCount()) {
+      in.Fail("a cell lies outside the table");
+    }
+    const int c = static_cast<int>(col);
+    const int r = static_cast<int>(row);
+    table.SetCell(c, r, cellValues[cvCell] ? cellValues[cvCell]->text : std::string());
+    if (!hasProp) continue;
+
+    // The cell gets its properties before they are read, with the table's
+    // look; a record's values apply once the record is complete.
+    if (!table.CellAt(c, r).hasProps) {
+      Cell cell = table.CellAt(c, r);
+      cell.hasProps = true;
+      cell.fontColor = clWindowText;
+      table.SetCellWhole(c, r, std::move(cell));
+    }
+    const auto props = ReadRecord(in, kPropValues);
+    const bool hasGraphic = Required(in, props, pvHasGraphic, kPropValues).tag == tagTrue;
+    if (props[pvFontColor]) table.SetCellFontColor(c, r, ColorOf(*props[pvFontColor]));
+    if (!hasGraphic) continue;
+
+    const auto graphic = ReadRecord(in, kGraphicValues);
+    if (!SameName(Required(in, graphic, gvCellType, kGraphicValues).text, "ctDataImage")) {
+      in.Fail("a cell image is not a data image");
+    }
+    Cell cell = table.CellAt(c, r);
+    cell.image = static_cast<int>(Required(in, graphic, gvCellIndex, kGraphicValues).integer);
+    table.SetCellWhole(c, r, std::move(cell));
+  }
+}
+
+}  // namespace
+
+bool ReadCfg(FileTable& table, std::string_view data, std::string* error) {
+  try {
+    ByteCursor in(data);
+    ReadAll(table, in);
+    return true;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+}  // namespace quarvel

@@ -1,0 +1,21 @@
+#pragma once
+// Reads a configuration file (already in memory) into the file table.
+
+#include <string>
+#include <string_view>
+
+#include "table/file_table.h"
+
+namespace quarvel {
+
+// Any input gives either the table or false with a reason in *error (when
+// given); nothing throws. A fault in the table record leaves the table as it
+// was. A later fault leaves what was read so far: the table cleared to the
+// file's row count and the cells before the fault.
+bool ReadCfg(FileTable& table, std::string_view data, std::string* error = nullptr);
+
+// Upper bound on the rows a file may declare: cell records address rows
+// with 16 bits.
+inline constexpr int kCfgMaxRows = 65536;
+
+}  // namespace quarvel

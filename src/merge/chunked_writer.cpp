@@ -1,0 +1,71 @@
+#include "merge/chunked_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quarvel {
+
+ChunkedWriter::ChunkedWriter(int targetFd, std::function<bool(uint64_t)> afterChunk)
+    : targetFd_(targetFd), afterChunk_(std::move(afterChunk)), buffer_(kChunkSize) {}
+
+bool ChunkedWriter::WriteAll(const uint8_t* data, size_t size, uint64_t pos) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(targetFd_, data, size, static_cast<off_t>(pos));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return false;
+    }
+    if (n == 0) {
+      error_ = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+    pos += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t byte) {
+  if (bufferFill_ != byte) {
+    std::memset(buffer_.data(), byte, buffer_.size());
+    bufferFill_ = byte;
+  }
+  while (length > 0) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, buffer_.size()));
+    if (!WriteAll(buffer_.data(), chunk, pos)) return Status::WriteFailed;
+    pos += chunk;
+    length -= chunk;
+    if (afterChunk_ && !afterChunk_(chunk)) return Status::Cancelled;
+  }
+  return Status::Done;
+}
+
+ChunkedWriter::Status ChunkedWriter::Copy(int sourceFd, uint64_t pos, uint64_t length) {
+  bufferFill_ = -1;
+  while (length > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, buffer_.size()));
+    size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::read(sourceFd, buffer_.data() + got, want - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return Status::ReadFailed;
+      }
+      if (n == 0) return Status::SourceShort;
+      got += static_cast<size_t>(n);
+    }
+    if (!WriteAll(buffer_.data(), got, pos)) return Status::WriteFailed;
+    pos += got;
+    length -= got;
+    if (afterChunk_ && !afterChunk_(got)) return Status::Cancelled;
+  }
+  return Status::Done;
+}
+
+}  // namespace quarvel

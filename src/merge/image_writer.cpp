@@ -1,0 +1,177 @@
+#include "merge/image_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "hex/hex_text.h"
+#include "merge/allocation_report.h"
+#include "merge/chunked_writer.h"
+#include "merge/image_layout.h"
+#include "merge/pending_file.h"
+#include "merge/same_file.h"
+#include "table/source_file.h"
+
+namespace quarvel {
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string Reason(int error) {
+  switch (error) {
+    case ENOSPC: return "磁盘空间不足";
+    case EDQUOT: return "超出磁盘配额";
+    case EFBIG: return "文件超过允许的大小";
+    case ENOENT: return "文件夹不存在";
+    case ENOTDIR: return "路径中有一段不是文件夹";
+    case EISDIR: return "这是一个文件夹";
+    case EACCES:
+    case EPERM: return "没有访问权限";
+    case EROFS: return "文件系统只读";
+    case ENAMETOOLONG: return "路径过长";
+    case EIO: return "输入输出错误";
+    default: return std::string("错误 ") + std::to_string(error) + "：" + std::strerror(error);
+  }
+}
+
+MergeResult Failure(std::string message) { return MergeResult{false, false, std::move(message)}; }
+MergeResult Cancelled() { return MergeResult{false, true, "合并已取消。"}; }
+
+class SourceFile {
+ public:
+  explicit SourceFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~SourceFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Refuses what would destroy data or write a wrong image before anything is
+// created: a target or report that is one of the sources, and a source that
+// does not fit a 32-bit image.
+std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std::string& targetPath,
+                               const std::string& reportPath) {
+  for (const RowPlacement& p : rows) {
+    if (p.path.empty()) continue;
+    if (NamesSameFile(targetPath, p.path)) {
+      return "目标文件" + Quoted(targetPath) + "是源文件之一，不能覆盖。";
+    }
+    if (NamesSameFile(reportPath, p.path)) {
+      return "分配报告" + Quoted(reportPath) + "是源文件之一，不能覆盖。";
+    }
+  }
+  for (const RowPlacement& p : rows) {
+    if (p.path.empty()) continue;
+    const auto length = ReadSourceFileLength(p.path);
+    if (length && *length > UINT32_MAX) {
+      return "源文件" + Quoted(p.path) + "达到或超过 4 GiB，无法放入 32 位地址的目标文件。";
+    }
+  }
+  return {};
+}
+
+bool WriteWhole(int fd, const std::string& text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+uint8_t FillByteFromText(std::string_view text) { return static_cast<uint8_t>(HexStrToInt(text) & 0xFF); }
+
+MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
+                       const MergeOptions& options) {
+  const std::string reportPath = ReportPathFor(targetPath);
+  const std::vector<RowPlacement> rows = LayOutImage(table, options.insertMode);
+  if (std::string refusal = CheckBeforeWriting(rows, targetPath, reportPath); !refusal.empty()) {
+    return Failure(std::move(refusal));
+  }
+
+  PendingFile image;
+  if (!image.Create(targetPath)) {
+    return Failure("无法创建目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
+  }
+
+  const uint64_t total = BytesToWrite(rows);
+  uint64_t done = 0;
+  if (options.progress && !options.progress(0, total)) return Cancelled();
+  ChunkedWriter writer(image.fd(), [&](uint64_t bytes) {
+    done += bytes;
+    return !options.progress || options.progress(done, total);
+  });
+  const auto writeFailure = [&](int error) {
+    return Failure("写入目标文件" + Quoted(targetPath) + "失败：" + Reason(error) + "。");
+  };
+
+  AllocationReport report;
+  for (const RowPlacement& p : rows) {
+    if (p.gapLength > 0) {
+      const uint8_t fill = options.fillByte ? options.fillByte() : 0xFF;
+      switch (writer.Fill(p.gapStart, p.gapLength, fill)) {
+        case ChunkedWriter::Status::Done: break;
+        case ChunkedWriter::Status::Cancelled: return Cancelled();
+        default: return writeFailure(writer.error());
+      }
+    }
+    if (p.size != 0) {
+      SourceFile source(p.path);
+      if (source.fd() < 0) return Failure("无法打开源文件" + Quoted(p.path) + "。");
+      switch (writer.Copy(source.fd(), p.offset, p.writeLength)) {
+        case ChunkedWriter::Status::Done: break;
+        case ChunkedWriter::Status::Cancelled: return Cancelled();
+        case ChunkedWriter::Status::SourceShort:
+          return Failure("源文件" + Quoted(p.path) + "比表中的大小短，文件可能已被修改。");
+        case ChunkedWriter::Status::ReadFailed:
+          return Failure("读取源文件" + Quoted(p.path) + "失败：" + Reason(writer.error()) + "。");
+        case ChunkedWriter::Status::WriteFailed: return writeFailure(writer.error());
+      }
+    }
+    report.AddRow(p.row, p.path, p.ReportedLength(options.insertMode), p.offset, p.locked);
+  }
+
+  struct stat st {};
+  if (::fstat(image.fd(), &st) != 0 || !image.Close()) return writeFailure(errno);
+  const uint32_t imageLength = static_cast<uint32_t>(st.st_size);
+
+  PendingFile reportFile;
+  const std::string text = report.Complete(targetPath, imageLength);
+  const auto reportFailure = [&] {
+    return Failure("无法写入分配报告" + Quoted(reportPath) + "：" + Reason(errno) + "。");
+  };
+  if (!reportFile.Create(reportPath)) return reportFailure();
+  if (!WriteWhole(reportFile.fd(), text)) return reportFailure();
+  if (!reportFile.Close()) return reportFailure();
+
+  if (!image.Commit()) {
+    return Failure("无法创建目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
+  }
+  if (!reportFile.Commit()) return reportFailure();
+  return MergeResult{true, false, {}};
+}
+
+}  // namespace quarvel

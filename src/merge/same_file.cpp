@@ -1,0 +1,32 @@
+#include "merge/same_file.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace quarvel {
+
+namespace {
+
+std::filesystem::path Normalised(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(name, ec);
+  if (!ec) return p;
+  p = std::filesystem::absolute(name, ec);
+  return (ec ? std::filesystem::path(name) : p).lexically_normal();
+}
+
+}  // namespace
+
+bool NamesSameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa {}, sb {};
+  const bool aExists = ::stat(a.c_str(), &sa) == 0;
+  const bool bExists = ::stat(b.c_str(), &sb) == 0;
+  if (aExists && bExists) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (aExists != bExists) return false;
+  return Normalised(a) == Normalised(b);
+}
+
+}  // namespace quarvel

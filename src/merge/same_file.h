@@ -1,0 +1,14 @@
+#pragma once
+// Whether two path names lead to the same file.
+
+#include <string>
+
+namespace quarvel {
+
+// Two existing files are the same when device and inode agree (hard links
+// and symbolic links included). Otherwise the names are compared as
+// absolute paths with ".", ".." and the links of their existing folders
+// resolved.
+bool NamesSameFile(const std::string& a, const std::string& b);
+
+}  // namespace quarvel

@@ -1,0 +1,446 @@
+// The configuration commands and the automatic configuration on the real
+// window: real file dialogs and message boxes answered from a timer, real
+// files on disk. The automatic file of this test program is its own path
+// with ".Cfg" appended (the executable has no extension); every case makes
+// and removes it itself.
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "app/main_form.h"
+#include "config/cfg_file.h"
+#include "config/cfg_writer.h"
+#include "table/file_table.h"
+
+using namespace quarvel;
+
+namespace {
+
+// Answers modal widgets one step each, in the order they appear, and notes
+// every one: "title|text|icon" for a message box, "title|proposed name" for
+// a file dialog, with "(window hidden)" when no main window was visible at
+// that moment. A modal widget without a step left is rejected.
+class ModalAnswerer : public QObject {
+ public:
+  using Step = std::function<void(QWidget*)>;
+
+  ModalAnswerer() {
+    timer_.setInterval(15);
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+    timer_.start();
+  }
+  void Then(Step step) { steps_.push_back(std::move(step)); }
+  bool AllAnswered() const { return steps_.empty(); }
+  // What was seen since the last call.
+  QStringList TakeSeen() { return std::exchange(seen_, {}); }
+
+ private:
+  void Tick() {
+    QWidget* w = QApplication::activeModalWidget();
+    // A dialog becomes active again when a box it opened closes; it is
+    // answered once only.
+    if (!w || !w->isVisible()) return;
+    if (handled_.contains(w)) {
+      // A step that did not close its dialog: give up instead of hanging.
+      if (sinceHandled_.elapsed() > 5000) {
+        seen_ << QStringLiteral("stuck: ") + w->windowTitle();
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+      }
+      return;
+    }
+    handled_.removeAll(nullptr);
+    handled_ << w;
+    sinceHandled_.start();
+    QString note;
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      note = box->windowTitle() + u'|' + box->text() + u'|' + QString::number(box->icon());
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      note = dialog->windowTitle() + u'|' + (edit ? edit->text() : QStringLiteral("?"));
+    } else {
+      note = QString::fromLatin1(w->metaObject()->className());
+    }
+    if (!MainWindowVisible()) note += QStringLiteral(" (window hidden)");
+    seen_ << note;
+    Step step = steps_.empty() ? Step([](QWidget* widget) {
+      if (auto* d = qobject_cast<QDialog*>(widget)) d->reject();
+    })
+                               : std::move(steps_.front());
+    if (!steps_.empty()) steps_.pop_front();
+    // Queued, so that a nested box opened by the step finds this timer free.
+    QMetaObject::invokeMethod(
+        w, [step, w] { step(w); }, Qt::QueuedConnection);
+  }
+
+  static bool MainWindowVisible() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (qobject_cast<TForm1*>(top) && top->isVisible()) return true;
+    }
+    return false;
+  }
+
+  QTimer timer_;
+  QList<QPointer<QWidget>> handled_;
+  QElapsedTimer sinceHandled_;
+  std::deque<Step> steps_;
+  QStringList seen_;
+};
+
+const QStringList kCfgFilters = {QStringLiteral("Config File (*.Cfg)"),
+                                 QStringLiteral("Any file (*)")};
+
+// A configuration dialog: checks its set-up, enters the path, presses Enter.
+ModalAnswerer::Step TypePath(const QString& path) {
+  return [=](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->nameFilters(), kCfgFilters);
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("Cfg"));
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    // Entered whole (typed key by key, the completer's list would take
+    // Enter), after the proposed file is no longer selected in the views:
+    // a selection wins over the name box.
+    QTest::qWait(30);
+    for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
+      if (view->selectionModel()) view->selectionModel()->clear();
+    }
+    edit->setText(path);
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
+}
+
+ModalAnswerer::Step Cancel() {
+  return [](QWidget* w) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    QVERIFY(dialog);
+    dialog->reject();
+  };
+}
+
+ModalAnswerer::Step Press(QMessageBox::StandardButton which) {
+  return [which](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY(box);
+    QVERIFY(box->button(which));
+    box->button(which)->click();
+  };
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return f.readAll();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+QByteArray FileOf(const FileTable& table) {
+  const std::string bytes = WriteCfg(table);
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+const QString kErrorIcon = QString::number(QMessageBox::Critical);
+const QString kOpenError = QStringLiteral("错误|无法打开配置文件！|") + kErrorIcon;
+const QString kSaveError = QStringLiteral("错误|无法保存配置文件！|") + kErrorIcon;
+
+QString AutoPath() { return QCoreApplication::applicationFilePath() + QStringLiteral(".Cfg"); }
+
+void RemoveAutoPath() {
+  QFileInfo info(AutoPath());
+  if (info.isDir()) {
+    QDir(AutoPath()).removeRecursively();
+  } else if (info.exists()) {
+    QFile::remove(AutoPath());
+  }
+}
+
+}  // namespace
+
+class ConfigCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    RemoveAutoPath();
+    answers_ = std::make_unique<ModalAnswerer>();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+  }
+  void cleanup() {
+    form_.reset();
+    answers_.reset();
+    dir_.reset();
+    RemoveAutoPath();
+  }
+
+  void saveAndOpenThroughTheDialogs() {
+    Start();
+    AddFiles();
+    const FileTable listed = form_->Table();
+
+    // A name typed without extension gets ".Cfg"; creating it is confirmed.
+    answers_->Then(TypePath(Path("project")));
+    answers_->Then(Press(QMessageBox::Yes));
+    form_->acSaveCfg->trigger();
+    QVERIFY(answers_->AllAnswered());
+    const QStringList saveSeen = answers_->TakeSeen();
+    QCOMPARE(saveSeen.size(), 2);
+    QCOMPARE(saveSeen[0], QStringLiteral("保存配置|unnamed.Cfg"));
+    QVERIFY(saveSeen[1].contains(QStringLiteral("project.Cfg")));  // create it?
+    QCOMPARE(form_->FCfgFileName, Path("project.Cfg"));
+    QCOMPARE(ReadAll(Path("project.Cfg")), FileOf(listed));
+
+    // Open replaces the table without asking and proposes the last name.
+    ClearRows(form_->Table());
+    answers_->Then(TypePath(Path("project.Cfg")));
+    form_->acOpenCfg->trigger();
+    QVERIFY(answers_->AllAnswered());
+    QCOMPARE(answers_->TakeSeen(), QStringList{QStringLiteral("加载配置|project.Cfg")});
+    QCOMPARE(FileOf(form_->Table()), FileOf(listed));
+    QCOMPARE(form_->GetCell(colFileName, 2), Path("b.bin"));
+    QCOMPARE(form_->Table().CellAt(colFileName, 2).fontColor, clGrayText);
+    QVERIFY(form_->Table().IsLocked(2));
+
+    // After opening another file, saving proposes that one; cancelling
+    // writes nothing.
+    QVERIFY(QFile::copy(Path("project.Cfg"), Path("other.Cfg")));
+    answers_->Then(TypePath(Path("other.Cfg")));
+    form_->acOpenCfg->trigger();
+    QCOMPARE(form_->FCfgFileName, Path("other.Cfg"));
+    form_->Table().SetCell(colFileName, 1, "changed");
+    answers_->Then(Cancel());
+    form_->acSaveCfg->trigger();
+    QVERIFY(answers_->AllAnswered());
+    QCOMPARE(answers_->TakeSeen().value(1), QStringLiteral("保存配置|other.Cfg"));
+    QCOMPARE(ReadAll(Path("other.Cfg")), ReadAll(Path("project.Cfg")));
+    QCOMPARE(form_->FCfgFileName, Path("other.Cfg"));
+  }
+
+  void cancelledOpenChangesNothing() {
+    Start();
+    AddFiles();
+    const QByteArray before = FileOf(form_->Table());
+    answers_->Then(Cancel());
+    form_->acOpenCfg->trigger();
+    QVERIFY(answers_->AllAnswered());
+    QCOMPARE(answers_->TakeSeen(), QStringList{QStringLiteral("加载配置|")});
+    QCOMPARE(FileOf(form_->Table()), before);
+    QVERIFY(form_->FCfgFileName.isEmpty());
+  }
+
+  void failuresShowTheirMessage() {
+    Start();
+    AddFiles();
+    const QByteArray before = FileOf(form_->Table());
+
+    // Not a configuration file: the table record fails, the table stays.
+    Write(Path("bad.Cfg"), "TPF0 this is not a table");
+    answers_->Then(TypePath(Path("bad.Cfg")));
+    answers_->Then(Press(QMessageBox::Ok));
+    form_->acOpenCfg->trigger();
+    QVERIFY(answers_->AllAnswered());
+    QCOMPARE(answers_->TakeSeen().value(1), kOpenError);
+    QCOMPARE(form_->FCfgFileName, Path("bad.Cfg"));
+    QCOMPARE(FileOf(form_->Table()), before);
+
+    // A save that cannot be completed leaves the earlier file as it was. The
+    // file size limit makes the write fail even for root.
+    const QByteArray earlier = "an earlier file";
+    Write(Path("keep.Cfg"), earlier);
+    struct rlimit old {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    answers_->Then([&](QWidget* w) {
+      struct rlimit small = old;
+      small.rlim_cur = 1024;
+      setrlimit(RLIMIT_FSIZE, &small);
+      TypePath(Path("keep.Cfg"))(w);
+    });
+    answers_->Then(Press(QMessageBox::Yes));  // replace the existing file
+    answers_->Then(Press(QMessageBox::Ok));
+    form_->acSaveCfg->trigger();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    QVERIFY(answers_->AllAnswered());
+    QCOMPARE(answers_->TakeSeen().value(2), kSaveError);
+    QCOMPARE(form_->FCfgFileName, Path("keep.Cfg"));
+    QCOMPARE(ReadAll(Path("keep.Cfg")), earlier);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files),
+             (QStringList{"a.bin", "b.bin", "bad.Cfg", "keep.Cfg"}));  // no temporary left
+  }
+
+  void startsWithoutAutomaticFile() {
+    Start();
+    QCOMPARE(form_->AutoCfgFileName(), AutoPath());
+    QVERIFY(!form_->acAtuoLoadCfg->isChecked());
+    QCOMPARE(form_->RowCount(), 2);
+    form_->close();
+    QVERIFY(!QFileInfo::exists(AutoPath()));
+    QCOMPARE(answers_->TakeSeen(), QStringList());
+  }
+
+  void startsWithValidAutomaticFile() {
+    FileTable stored;
+    SetUpTable(stored);
+    for (int r = 1; r <= 3; ++r) {
+      if (r > 1) stored.AppendRow();
+      stored.SetCell(colIndex, r, std::to_string(r));
+      stored.SetCell(colFileName, r, "/fw/第" + std::to_string(r) + ".bin");
+      stored.SetCellFontColor(colFileName, r, r == 2 ? clGrayText : clBlack);
+      stored.SetCell(colOffset, r, "00000010");
+      AttachRowImages(stored, r, r == 3);
+    }
+    QVERIFY(SaveCfgFile(stored, AutoPath().toStdString()));
+
+    Start();
+    QCOMPARE(answers_->TakeSeen(), QStringList());
+    QVERIFY(form_->acAtuoLoadCfg->isChecked());
+    QCOMPARE(form_->RowCount(), 4);
+    QCOMPARE(FileOf(form_->Table()), ReadAll(AutoPath()));
+    QCOMPARE(form_->GetCell(colOffset, 1), QStringLiteral("0x00000010"));
+    QVERIFY(form_->Table().IsLocked(3));
+    QVERIFY(form_->FCfgFileName.isEmpty());
+
+    // The automatic load does not touch the name the save dialog proposes.
+    answers_->Then(Cancel());
+    form_->acSaveCfg->trigger();
+    QCOMPARE(answers_->TakeSeen(), QStringList{QStringLiteral("保存配置|unnamed.Cfg")});
+
+    // Closing writes the table as it is then.
+    form_->Table().SetCell(colFileName, 1, "/fw/new.bin");
+    form_->close();
+    QCOMPARE(ReadAll(AutoPath()), FileOf(form_->Table()));
+  }
+
+  void damagedAutomaticFile_data() {
+    QTest::addColumn<int>("keep");  // bytes of a good file kept; -1: none
+    QTest::newRow("empty file") << -1;
+    QTest::newRow("cut inside row 1") << 113 + 54 + 56 + 54 + 58 + 4 * 40 + 48 + 20;
+  }
+  void damagedAutomaticFile() {
+    QFETCH(int, keep);
+    FileTable good;
+    SetUpTable(good);
+    good.SetCell(colFileName, 1, "/fw/a.bin");
+    good.SetCellFontColor(colFileName, 1, clBlack);
+    Write(AutoPath(), keep < 0 ? QByteArray() : FileOf(good).left(keep));
+
+    answers_->Then(Press(QMessageBox::Ok));
+    Start();
+    QVERIFY(answers_->AllAnswered());
+    QCOMPARE(answers_->TakeSeen(),
+             QStringList{QStringLiteral("错误|无法加载自动保存的配置文件，请检查配置文件\"") +
+                         QFileInfo(AutoPath()).fileName() + QStringLiteral("\"！|") + kErrorIcon +
+                         QStringLiteral(" (window hidden)")});
+    QVERIFY(form_->acAtuoLoadCfg->isChecked());
+    QCOMPARE(form_->RowCount(), 2);
+    QCOMPARE(form_->GetCell(colFileName, 1), QString());
+    QCOMPARE(form_->GetCell(colLock, 1), QStringLiteral("0"));
+    if (keep < 0) {
+      // Nothing was read: the set-up table with its images.
+      FileTable setUp;
+      SetUpTable(setUp);
+      QCOMPARE(FileOf(form_->Table()), FileOf(setUp));
+    } else {
+      // Row 1 was cleared by the read; only its index had come in.
+      QCOMPARE(form_->GetCell(colIndex, 1), QStringLiteral("1"));
+      QCOMPARE(form_->GetCell(colIndex, 0), QStringLiteral("索引"));
+      QVERIFY(!form_->Table().CellAt(colLock, 1).image.has_value());
+    }
+
+    // The toggle stayed on, so closing replaces the damaged file.
+    form_->close();
+    QCOMPARE(ReadAll(AutoPath()), FileOf(form_->Table()));
+  }
+
+  void turningTheToggleOffDeletesTheFile() {
+    FileTable stored;
+    SetUpTable(stored);
+    QVERIFY(SaveCfgFile(stored, AutoPath().toStdString()));
+    Start();
+    QVERIFY(form_->acAtuoLoadCfg->isChecked());
+
+    form_->acAtuoLoadCfg->trigger();
+    QVERIFY(!form_->acAtuoLoadCfg->isChecked());
+    QVERIFY(!QFileInfo::exists(AutoPath()));
+
+    form_->acAtuoLoadCfg->trigger();
+    QVERIFY(form_->acAtuoLoadCfg->isChecked());
+    QVERIFY(!QFileInfo::exists(AutoPath()));  // written only at close
+
+    form_->close();
+    QCOMPARE(ReadAll(AutoPath()), FileOf(form_->Table()));
+  }
+
+  void folderWhereTheAutomaticFileShouldBe() {
+    QVERIFY(QDir().mkpath(AutoPath()));
+    Start();
+    QVERIFY(!form_->acAtuoLoadCfg->isChecked());
+    form_->acAtuoLoadCfg->trigger();
+    QVERIFY(form_->acAtuoLoadCfg->isChecked());
+    form_->close();  // the save fails without a word
+    QTest::qWait(50);
+    QVERIFY(QFileInfo(AutoPath()).isDir());
+    QVERIFY(QDir(AutoPath()).isEmpty());
+    QVERIFY(QDir(QFileInfo(AutoPath()).path())
+                .entryList({QFileInfo(AutoPath()).fileName() + QStringLiteral(".tmp*")})
+                .isEmpty());
+
+    // At the next start the toggle is off again.
+    form_.reset();
+    Start();
+    QVERIFY(!form_->acAtuoLoadCfg->isChecked());
+    QCOMPARE(answers_->TakeSeen(), QStringList());
+  }
+
+ private:
+  void Start() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  // Two real files, the second one grey and locked.
+  void AddFiles() {
+    Write(Path("a.bin"), QByteArray(0x100, 'a'));
+    Write(Path("b.bin"), QByteArray(0x20, 'b'));
+    form_->AddBinFile(Path("a.bin"), 0, false);
+    form_->AddBinFile(Path("b.bin"), 0x400, true);
+    form_->SetCellFontColor(colFileName, 2, clGrayText);
+    QCOMPARE(form_->RowCount(), 3);
+  }
+
+  QString Path(const QString& name) const { return dir_->filePath(name); }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<ModalAnswerer> answers_;
+};
+
+QTEST_MAIN(ConfigCommandsTest)
+#include "config_commands_test.moc"

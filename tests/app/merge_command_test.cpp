@@ -1,0 +1,329 @@
+// The merge command on the real window: the real save dialog, the real
+// rebuild, the real message boxes, each answered from a timer as a user
+// would answer it.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "app/main_form.h"
+#include "table/file_table.h"
+
+using namespace quarvel;
+
+namespace {
+
+// Answers modal widgets in the order they appear, one step per widget, and
+// records every one of them ("class|title" or, for a message box,
+// "title|text|icon"). A modal widget without a step left is rejected, and so
+// is one that a step left open for seconds (a failed check), so a test fails
+// instead of hanging.
+class ModalScript : public QObject {
+ public:
+  using Step = std::function<void(QWidget*)>;
+
+  ModalScript() {
+    timer_.setInterval(15);
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+    timer_.start();
+  }
+  void Then(Step step) { steps_.push_back(std::move(step)); }
+  bool AllAnswered() const { return steps_.empty(); }
+  QStringList seen;
+
+ private:
+  struct Handled {
+    QPointer<QWidget> widget;
+    QElapsedTimer since;
+  };
+
+  static void Dismiss(QWidget* w) {
+    QMetaObject::invokeMethod(
+        w, [w] { if (auto* d = qobject_cast<QDialog*>(w)) d->reject(); else w->close(); },
+        Qt::QueuedConnection);
+  }
+
+  void Tick() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible()) return;
+    // A dialog is active again after its own box has closed.
+    for (const Handled& h : handled_) {
+      if (h.widget != w) continue;
+      if (h.since.elapsed() > 5000) {
+        seen << QStringLiteral("left open: ") + w->windowTitle();
+        Dismiss(w);
+      }
+      return;
+    }
+    Handled handled{w, {}};
+    handled.since.start();
+    handled_.append(handled);
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      seen << box->windowTitle() + u'|' + box->text() + u'|' + QString::number(box->icon());
+    } else {
+      seen << QString::fromLatin1(w->metaObject()->className()) + u'|' + w->windowTitle();
+    }
+    if (steps_.empty()) {
+      Dismiss(w);
+      return;
+    }
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    // Queued, so that a nested box opened by the step finds this timer free.
+    QMetaObject::invokeMethod(w, [step, w] { step(w); }, Qt::QueuedConnection);
+  }
+
+  QTimer timer_;
+  QList<Handled> handled_;
+  std::deque<Step> steps_;
+};
+
+// The save dialog: checks what it offers, picks a filter entry when told,
+// types the path into the focused name box and clicks the accept button.
+ModalScript::Step TypeTargetPath(const QString& path, const QString& expectedName,
+                                   const QString& expectedFilter, const QString& chooseFilter = {}) {
+  return [=](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("选择二进制目标文件"));
+    QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("Bin File (*.bin)"),
+                                                 QStringLiteral("Hex File (*.hex)"),
+                                                 QStringLiteral("Any file (*)")}));
+    QCOMPARE(dialog->selectedNameFilter(), expectedFilter);
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("Bin"));
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), expectedName);
+    if (!chooseFilter.isEmpty()) dialog->selectNameFilter(chooseFilter);
+    // The dialog writes the names it selects in its listing into the name
+    // box unless the box has the focus, as it has while a user types.
+    dialog->activateWindow();
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->clear();
+    QTest::keyClicks(edit, path);
+    QCOMPARE(dialog->selectedFiles().value(0), path);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    for (QAbstractButton* button : buttons->buttons()) {
+      if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    }
+    QFAIL("the save dialog has no accept button");
+  };
+}
+
+ModalScript::Step ClickButton(QMessageBox::StandardButton which) {
+  return [which](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY(box);
+    QVERIFY(box->button(which));
+    box->button(which)->click();
+  };
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return f.readAll();
+}
+
+QByteArray Pattern(int length, int seed) {
+  QByteArray bytes(length, '\0');
+  for (int i = 0; i < length; ++i) bytes[i] = static_cast<char>(seed + i * 7);
+  return bytes;
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+const QString kErrorIcon = QString::number(QMessageBox::Critical);
+const QString kWarningIcon = QString::number(QMessageBox::Warning);
+
+}  // namespace
+
+class MergeCommandTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void cleanup() {
+    form_.reset();
+    dir_.reset();
+  }
+
+  void mergesInsertModeAndRemembersTheTarget() {
+    const QString u1 = Path("u1.bin"), u2 = Path("u2.bin"), l = Path("l.bin");
+    Write(u1, Pattern(0x100, 1));
+    Write(u2, Pattern(0x100, 2));
+    Write(l, Pattern(0x10, 3));
+    form_->AddBinFile(u1, 0, false);
+    form_->AddBinFile(u2, 0, false);
+    form_->AddBinFile(l, 0x80, true);
+    form_->cbbInsertType->setFocus();
+    QTest::keyClick(form_->cbbInsertType, Qt::Key_Down);
+    QVERIFY(form_->FInsertMode);
+    form_->edtFill->setText(QStringLiteral("5a"));
+
+    const QString target = Path("out.bin");
+    {
+      ModalScript answers;
+      answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
+      answers.Then(ClickButton(QMessageBox::Yes));  // create the new file
+      form_->acMerge->trigger();
+      QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+      QCOMPARE(answers.seen.size(), 2);  // no box after a successful merge
+    }
+    QCOMPARE(form_->FTargetFileName, target);
+    // The rebuild put the table into address order.
+    QCOMPARE(form_->GetCell(colFileName, 2), l);
+    QCOMPARE(form_->GetCell(colOffset, 3), QStringLiteral("0x00000110"));
+    const QByteArray image = Pattern(0x100, 1).left(0x80) + Pattern(0x10, 3) + QByteArray(0x80, '\x5a') +
+                             Pattern(0x100, 2);
+    QCOMPARE(ReadAll(target), image);
+    const QByteArray report = ReadAll(Path("out.txt"));
+    QVERIFY(report.contains(": 0x00000210\r\n"));
+    QVERIFY(report.endsWith("\r\n\r\n"));
+
+    // The next merge offers the last target; replacing it is confirmed.
+    Write(target, "old");
+    ModalScript again;
+    again.Then(TypeTargetPath(target, QStringLiteral("out.bin"), QStringLiteral("Bin File (*.bin)"),
+                              QStringLiteral("Any file (*)")));
+    again.Then(ClickButton(QMessageBox::Yes));  // replace the existing file
+    form_->acMerge->trigger();
+    QVERIFY2(again.AllAnswered(), qPrintable(again.seen.join(u" / ")));
+    QCOMPARE(again.seen.size(), 2);
+    QCOMPARE(ReadAll(target), image);
+
+    // The dialog offers the filter entry confirmed last; cancelling keeps
+    // the target name.
+    ModalScript cancel;
+    cancel.Then([](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      QVERIFY(dialog);
+      QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Any file (*)"));
+      dialog->reject();
+    });
+    QVERIFY(!form_->SelectTargetFile());
+    QCOMPARE(form_->FTargetFileName, target);
+  }
+
+  void doesNothingForALoneMissingOrBlankRow() {
+    ModalScript answers;
+    form_->acMerge->trigger();  // the blank row of the empty list
+    const QString gone = Path("gone.bin");
+    Write(gone, "x");
+    form_->AddBinFile(gone, 0, false);
+    QFile::remove(gone);
+    form_->acMerge->trigger();
+    QTest::qWait(50);
+    QCOMPARE(answers.seen, QStringList());
+  }
+
+  void mergeGoesOnAfterTheOverlapWarning() {
+    const QString a = Path("a.bin"), b = Path("b.bin");
+    Write(a, Pattern(0x20, 1));
+    Write(b, Pattern(0x10, 2));
+    form_->AddBinFile(a, 0x10, true);
+    form_->AddBinFile(b, 0x10, true);
+    const QString target = Path("out.bin");
+    ModalScript answers;
+    answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
+    answers.Then(ClickButton(QMessageBox::Yes));
+    answers.Then(ClickButton(QMessageBox::Ok));  // the overlap warning
+    form_->acMerge->trigger();
+    QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+    QCOMPARE(answers.seen.value(2),
+             QStringLiteral("警告|相邻两个锁定文件地址空间不允许重叠。|") + kWarningIcon);
+    QCOMPARE(answers.seen.size(), 3);
+    // Truncate mode: a is cut at b, which starts at the same offset.
+    QCOMPARE(ReadAll(target), QByteArray(0x10, '\xff') + Pattern(0x10, 2));
+  }
+
+  void aFailedMergeShowsTheErrorAndKeepsTheFiles() {
+    const QString a = Path("a.bin"), b = Path("b.bin");
+    Write(a, Pattern(0x20, 1));
+    Write(b, Pattern(0x10, 2));
+    form_->AddBinFile(a, 0, false);
+    form_->AddBinFile(b, 0, false);
+    ModalScript answers;
+    answers.Then(TypeTargetPath(a, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
+    answers.Then(ClickButton(QMessageBox::Yes));  // replace the existing file
+    answers.Then(ClickButton(QMessageBox::Ok));
+    form_->acMerge->trigger();
+    QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+    QCOMPARE(answers.seen.size(), 3);
+    QCOMPARE(answers.seen[2], QStringLiteral("错误|目标文件\"") + a +
+                                  QStringLiteral("\"是源文件之一，不能覆盖。|") + kErrorIcon);
+    QCOMPARE(ReadAll(a), Pattern(0x20, 1));
+    QVERIFY(!QFile::exists(Path("a.txt")));
+  }
+
+  void aLongMergeShowsProgressAndCancelKeepsTheOldTarget() {
+    const QString a = Path("a.bin");
+    Write(a, Pattern(0x10, 1));
+    // Three gibibytes of fill before the file take longer than the delay.
+    form_->AddBinFile(a, 0xC0000000u, true);
+    const QString target = Path("out.bin");
+    Write(target, "old image");
+    Write(Path("out.txt"), "old report");
+
+    ModalScript answers;
+    answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
+    answers.Then(ClickButton(QMessageBox::Yes));  // replace
+    answers.Then([](QWidget* w) {
+      auto* progress = qobject_cast<QProgressDialog*>(w);
+      QVERIFY(progress);
+      QCOMPARE(progress->windowTitle(), QStringLiteral("合并"));
+      QVERIFY(progress->value() >= 0);
+      QPushButton* cancel = progress->findChild<QPushButton*>();
+      QVERIFY(cancel);
+      QCOMPARE(cancel->text(), QStringLiteral("取消"));
+      cancel->click();
+    });
+    form_->acMerge->trigger();
+    QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+    QCOMPARE(answers.seen.size(), 3);  // no error box after a cancel
+    QCOMPARE(ReadAll(target), QByteArray("old image"));
+    QCOMPARE(ReadAll(Path("out.txt")), QByteArray("old report"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("a.bin"), QStringLiteral("out.bin"), QStringLiteral("out.txt")}));
+  }
+
+ private:
+  QString Path(const QString& name) const { return dir_->filePath(name); }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(MergeCommandTest)
+#include "merge_command_test.moc"

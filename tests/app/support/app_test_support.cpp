@@ -1,0 +1,121 @@
+#include "support/app_test_support.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWindow>
+
+#include "app/file_table_view.h"
+#include "app/main_form.h"
+
+namespace quarvel::test {
+
+ModalAnswerer::ModalAnswerer(QMessageBox::StandardButton b) : button(b) {
+  timer_.setInterval(20);
+  QObject::connect(&timer_, &QTimer::timeout, [this]() { Poll(); });
+  timer_.start();
+}
+
+ModalAnswerer::~ModalAnswerer() { timer_.stop(); }
+
+void ModalAnswerer::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) return;
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    boxes.push_back({box->text(), box->windowTitle(), box->icon()});
+    QAbstractButton* answer = box->button(button);
+    if (!answer) answer = box->button(QMessageBox::Ok);
+    if (answer)
+      answer->click();
+    else
+      box->reject();
+    return;
+  }
+  if (onOther && modal != lastOther_) {
+    lastOther_ = modal;
+    // Outside the timer's slot: answering may open a nested modal loop, and
+    // the timer would not fire inside it.
+    QMetaObject::invokeMethod(
+        modal, [modal, act = onOther]() { act(modal); }, Qt::QueuedConnection);
+  }
+}
+
+std::function<void(QWidget*)> ChooseInFileDialog(const QString& path) {
+  return [path](QWidget* widget) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    if (!dialog) return;
+    if (path.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name) {
+      name->setText(path);
+      QTest::keyClick(name, Qt::Key_Return);
+    } else {
+      dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept");
+    }
+  };
+}
+
+QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return path;
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qint64 i = 0; i < size; ++i) bytes[i] = static_cast<char>(i & 0xFF);
+  file.write(bytes);
+  return path;
+}
+
+void DropFiles(QWidget* window, const QStringList& paths, QPoint pos) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  mime.setUrls(urls);
+  // File managers offer the paths as plain text too, which text boxes take.
+  mime.setText(paths.join(u'\n'));
+  QWindow* handle = window->windowHandle();
+  QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(handle, &enter);
+  QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(handle, &drop);
+  QCoreApplication::processEvents();
+}
+
+QPoint CellCentre(const TForm1& form, int col, int row) {
+  return form.asg->CellRect(col, row).center();
+}
+
+void ClickCell(TForm1& form, int col, int row) {
+  QWidget* target = row == 0 ? static_cast<QWidget*>(form.asg->horizontalHeader())
+                             : form.asg->viewport();
+  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, CellCentre(form, col, row));
+}
+
+void DoubleClickCell(TForm1& form, int col, int row) {
+  QWidget* target = row == 0 ? static_cast<QWidget*>(form.asg->horizontalHeader())
+                             : form.asg->viewport();
+  const QPoint at = CellCentre(form, col, row);
+  // QTest's double-click is the second press alone.
+  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+bool ShowAndActivate(TForm1& form) {
+  form.show();
+  form.activateWindow();
+  return QTest::qWaitForWindowActive(&form);
+}
+
+}  // namespace quarvel::test

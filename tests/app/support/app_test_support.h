@@ -1,0 +1,76 @@
+#pragma once
+// Helpers for window tests that drive the real TForm1: answering modal boxes
+// and file dialogs from a timer, making files on disk, dropping file URLs and
+// finding the grid's cells on screen.
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class QTemporaryDir;
+class QWidget;
+
+namespace quarvel {
+class TForm1;
+}
+
+namespace quarvel::test {
+
+// One message box as the user saw it.
+struct SeenBox {
+  QString text;
+  QString caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// While alive, answers every modal QMessageBox that comes up with `button`
+// (OK by default) and records it. Other modal widgets are left alone unless
+// `onOther` is set, which is then called once for each new one, from the
+// event loop (so it may itself bring up further modal boxes).
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(QMessageBox::StandardButton button = QMessageBox::Ok);
+  ~ModalAnswerer();
+  ModalAnswerer(const ModalAnswerer&) = delete;
+  ModalAnswerer& operator=(const ModalAnswerer&) = delete;
+
+  QList<SeenBox> boxes;
+  // Called for a modal widget that is not a message box (a file dialog).
+  std::function<void(QWidget*)> onOther;
+  // Answer for the next boxes; lets a test say No to one question.
+  QMessageBox::StandardButton button;
+
+ private:
+  void Poll();
+  QTimer timer_;
+  QPointer<QWidget> lastOther_;  // a later dialog may reuse the address
+};
+
+// Answers the next file dialog: types `path` into its name box and accepts,
+// or cancels when `path` is empty. Use as ModalAnswerer::onOther.
+std::function<void(QWidget*)> ChooseInFileDialog(const QString& path);
+
+// A file of `size` bytes (byte i holds i & 0xFF) at dir/name; returns the path.
+QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size);
+
+// Drops local file URLs on the window at `pos` (window coordinates) the way
+// the platform does: drag enter, then drop, routed to the widget under the
+// point. Pending events are processed afterwards.
+void DropFiles(QWidget* window, const QStringList& paths, QPoint pos);
+
+// Centre of a grid cell in the grid's viewport coordinates (row 0: header).
+QPoint CellCentre(const TForm1& form, int col, int row);
+// Clicks or double-clicks a cell of the grid with the mouse; a double-click
+// is press, release, double-click press, release.
+void DoubleClickCell(TForm1& form, int col, int row);
+void ClickCell(TForm1& form, int col, int row);
+
+// Shows the form and waits until it is the active window; false on timeout.
+bool ShowAndActivate(TForm1& form);
+
+}  // namespace quarvel::test

@@ -1,0 +1,129 @@
+#include "config/cfg_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cfg_test_support.h"
+#include "config/cfg_writer.h"
+
+using namespace quarvel;
+using quarvel::testing::ExampleTable;
+using quarvel::testing::ManyRows;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CfgFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "cfgfileXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Everything in the folder except the named entries.
+  std::vector<std::string> Others(std::initializer_list<std::string> known) const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
+    }
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CfgFile, SaveThenLoad) {
+  const std::string path = (dir_ / "项目.Cfg").string();
+  const FileTable source = ManyRows(3);
+  std::string error;
+  ASSERT_TRUE(SaveCfgFile(source, path, kCfgTableId, &error)) << error;
+  EXPECT_EQ(Contents(path), WriteCfg(source));
+
+  // Saving again replaces the file with the new table.
+  ASSERT_TRUE(SaveCfgFile(ExampleTable(), path));
+  EXPECT_EQ(Contents(path), WriteCfg(ExampleTable()));
+  EXPECT_TRUE(Others({"项目.Cfg"}).empty());
+
+  FileTable loaded = ManyRows(5);
+  ASSERT_TRUE(LoadCfgFile(loaded, path, &error)) << error;
+  EXPECT_EQ(loaded.RowCount(), 2);
+  EXPECT_EQ(loaded.StoredText(colFileName, 1), "C:\\fw\\boot.bin");
+}
+
+TEST_F(CfgFile, LoadFailures) {
+  const FileTable before = ExampleTable();
+  const fs::path missing = dir_ / "missing.Cfg";
+  const fs::path folder = dir_ / "folder.Cfg";
+  const fs::path empty = dir_ / "empty.Cfg";
+  fs::create_directory(folder);
+  std::ofstream(empty).close();
+  for (const fs::path& p : {missing, folder, empty}) {
+    FileTable t = before;
+    std::string error;
+    EXPECT_FALSE(LoadCfgFile(t, p.string(), &error)) << p;
+    EXPECT_FALSE(error.empty()) << p;
+    EXPECT_EQ(WriteCfg(t), WriteCfg(before)) << p;
+  }
+}
+
+TEST_F(CfgFile, FailedSaveLeavesNoTraceAndTheEarlierFile) {
+  const fs::path path = dir_ / "a.Cfg";
+  ASSERT_TRUE(SaveCfgFile(ExampleTable(), path.string()));
+  const std::string earlier = Contents(path);
+
+  // The file size limit makes the write itself fail part-way; root is not
+  // exempt from it.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  const bool saved = SaveCfgFile(ManyRows(100), path.string(), kCfgTableId, &error);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(Contents(path), earlier);
+  EXPECT_TRUE(Others({"a.Cfg"}).empty());
+
+  // A folder where the file should be: the rename fails, nothing remains.
+  const fs::path folder = dir_ / "b.Cfg";
+  fs::create_directory(folder);
+  EXPECT_FALSE(SaveCfgFile(ExampleTable(), folder.string()));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_TRUE(Others({"a.Cfg", "b.Cfg"}).empty());
+
+  // A folder that does not exist.
+  EXPECT_FALSE(SaveCfgFile(ExampleTable(), (dir_ / "no" / "c.Cfg").string()));
+}
+
+TEST(CfgFileName, AutomaticFileReplacesOnlyTheFileNamesExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/tools/merge.exe", "/opt/tools/merge.Cfg"},
+      {"/opt/tools/quarvel", "/opt/tools/quarvel.Cfg"},
+      {"/opt/app.v2/quarvel", "/opt/app.v2/quarvel.Cfg"},
+      {"/opt/tools/a.b.c", "/opt/tools/a.b.Cfg"},
+      {"/opt/tools/.hidden", "/opt/tools/.Cfg"},
+      {"merge.exe", "merge.Cfg"},
+      {"quarvel", "quarvel.Cfg"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(WithCfgExtension(path), expected) << path;
+}
+
+}  // namespace

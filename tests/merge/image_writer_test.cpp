@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "hex/hex_text.h"
+#include "merge/allocation_report.h"
+#include "merge/image_writer.h"
+
+using namespace quarvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kMissing = 0xFFFFFFFF;
+
+// A row of the table as the rebuild leaves it, and the file behind it.
+struct ListedFile {
+  const char* name;
+  uint32_t fileLength;  // kMissing: no file on disk
+  uint32_t size;
+  uint32_t offset;
+  bool locked;
+};
+
+// A span of expected image bytes: `length` bytes of row `row`'s file from
+// `from`, or fill bytes when row is -1.
+struct Span {
+  int row;
+  uint32_t from;
+  uint32_t length;
+};
+constexpr int kFill = -1;
+
+char SourceByte(int row, uint32_t i) { return static_cast<char>(0x11 * (row + 1) + i * 7); }
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class MergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("quarvel_merge_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    SetUpTable(table_);
+    target_ = (dir_ / "out.bin").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string SourcePath(const ListedFile& file) const { return (dir_ / file.name).string(); }
+
+  // Writes the files and fills the table, one row per listed file.
+  void Load(const std::vector<ListedFile>& rows) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const ListedFile& file = rows[r];
+      if (file.fileLength != kMissing) {
+        std::string bytes(file.fileLength, '\0');
+        for (uint32_t i = 0; i < file.fileLength; ++i) bytes[i] = SourceByte(static_cast<int>(r), i);
+        WriteFile(SourcePath(file), bytes);
+      }
+      AddRow(SourcePath(file), file.size, file.offset, file.locked);
+    }
+  }
+
+  void AddRow(const std::string& path, uint32_t size, uint32_t offset, bool locked) {
+    if (!table_.IsEmptyList()) table_.AppendRow();
+    const int r = table_.RowCount() - 1;
+    table_.SetCell(colIndex, r, std::to_string(r));
+    table_.SetCell(colFileName, r, path);
+    table_.SetCell(colSize, r, FormatHex(size, 8));
+    table_.SetCell(colOffset, r, FormatHex(offset, 8));
+    AttachRowImages(table_, r, locked);
+  }
+
+  static std::string Expected(const std::vector<Span>& spans, uint8_t fill) {
+    std::string bytes;
+    for (const Span& span : spans) {
+      for (uint32_t i = 0; i < span.length; ++i) {
+        bytes += span.row == kFill ? static_cast<char>(fill) : SourceByte(span.row, span.from + i);
+      }
+    }
+    return bytes;
+  }
+
+  MergeResult Merge(bool insertMode, const std::string& fillText = "0xFF") {
+    MergeOptions options;
+    options.insertMode = insertMode;
+    options.fillByte = [fillText] { return FillByteFromText(fillText); };
+    return MergeImage(table_, target_, options);
+  }
+
+  // An image and report from an earlier merge, which a failed merge must
+  // leave alone.
+  void PlantOldOutputs() {
+    WriteFile(target_, "old image");
+    WriteFile(ReportPathFor(target_), "old report");
+  }
+  void ExpectOldOutputsAndNoLeftovers(const std::set<std::string>& expectedNames) {
+    EXPECT_EQ(ReadFile(target_), "old image");
+    EXPECT_EQ(ReadFile(ReportPathFor(target_)), "old report");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, expectedNames);
+  }
+
+  fs::path dir_;
+  FileTable table_;
+  std::string target_;
+};
+
+// The report's row lines, each without its CR LF.
+std::vector<std::string> ReportRowLines(const std::string& report) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = report.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(report.substr(start, end - start));
+  }
+  // Five lines before the rows, one empty line after them.
+  return std::vector<std::string>(lines.begin() + 5, lines.end() - 1);
+}
+
+struct ImageCase {
+  const char* what;
+  bool insertMode;
+  std::string fillText;
+  std::vector<ListedFile> rows;
+  std::vector<Span> image;
+  std::vector<uint32_t> reportedLengths;
+};
+
+TEST_F(MergeTest, ImageBytesAndReportedLengths) {
+  const ImageCase cases[] = {
+      {"truncate: A is cut where locked B begins", false, "0xFF",
+       {{"a", 0x100, 0x100, 0, false}, {"b", 0x10, 0x10, 0x80, true}},
+       {{0, 0, 0x80}, {1, 0, 0x10}},
+       {0x80, 0x10}},
+      {"insert: the fill after L overwrites the rest of U1", true, "0xFF",
+       {{"u1", 0x100, 0x100, 0, false}, {"l", 0x10, 0x10, 0x80, true}, {"u2", 0x100, 0x100, 0x110, false}},
+       {{0, 0, 0x80}, {1, 0, 0x10}, {kFill, 0, 0x80}, {2, 0, 0x100}},
+       {0x100, 0x10, 0x100}},
+      {"insert: a later row overwrites, earlier bytes beyond it stay", true, "0xFF",
+       {{"a", 0x40, 0x40, 0, false}, {"b", 0x10, 0x10, 0x8, true}, {"c", 0x10, 0x10, 0x18, false}},
+       {{0, 0, 0x8}, {1, 0, 0x10}, {2, 0, 0x10}, {0, 0x28, 0x18}},
+       {0x40, 0x10, 0x10}},
+      {"all sources missing: fill up to the largest locked offset", false, "0xFF",
+       {{"m1", kMissing, 0, 0, false}, {"m2", kMissing, 0, 0x40, true}, {"m3", kMissing, 0, 0x80, true}},
+       {{kFill, 0, 0x80}},
+       {0, 0, 0}},
+      {"all sources missing, none locked: empty image", true, "0xFF",
+       {{"m1", kMissing, 0, 0, false}, {"m2", kMissing, 0, 0, false}},
+       {},
+       {0, 0}},
+      {"first row above 0, fill 0x00", false, "0x00",
+       {{"a", 0x10, 0x10, 0x20, true}},
+       {{kFill, 0, 0x20}, {0, 0, 0x10}},
+       {0x10}},
+      {"fill text that is no number gives 0", false, "zz",
+       {{"a", 0x10, 0x10, 0x20, true}},
+       {{kFill, 0, 0x20}, {0, 0, 0x10}},
+       {0x10}},
+      {"fill above 0xFF keeps its low 8 bits", false, "0x1FF",
+       {{"a", 0x10, 0x10, 0x20, true}},
+       {{kFill, 0, 0x20}, {0, 0, 0x10}},
+       {0x10}},
+      {"last row of size 0 still extends the image with fill", false, "0xFF",
+       {{"a", 0x10, 0x10, 0, false}, {"m", kMissing, 0, 0x30, true}},
+       {{0, 0, 0x10}, {kFill, 0, 0x20}},
+       {0x10, 0}},
+      {"truncate: last row beyond the row above gets a gap and is written whole", false, "0x5A",
+       {{"a", 0x10, 0x10, 0, false}, {"b", 0x20, 0x20, 0x18, true}},
+       {{0, 0, 0x10}, {kFill, 0, 0x8}, {1, 0, 0x20}},
+       {0x10, 0x20}},
+      {"truncate, rows out of address order: the distance wraps, B overwrites", false, "0xFF",
+       {{"a", 0x20, 0x20, 0x40, true}, {"b", 0x10, 0x10, 0, true}},
+       {{1, 0, 0x10}, {kFill, 0, 0x30}, {0, 0, 0x20}},
+       {0x20, 0x10}},
+      {"a file that grew after the rebuild gives only its listed size", false, "0xFF",
+       {{"a", 0x30, 0x20, 0, false}},
+       {{0, 0, 0x20}},
+       {0x20}},
+      {"files and gaps larger than one buffer", false, "0xA5",
+       {{"big", 0x280003, 0x280003, 0, false}, {"b", 0x10, 0x10, 0x400000, true}},
+       {{0, 0, 0x280003}, {kFill, 0, 0x17FFFD}, {1, 0, 0x10}},
+       {0x280003, 0x10}},
+  };
+  for (const ImageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    SetUpTable(table_ = FileTable());
+    Load(c.rows);
+
+    uint64_t lastDone = 0, lastTotal = 0;
+    MergeOptions options;
+    options.insertMode = c.insertMode;
+    options.fillByte = [&] { return FillByteFromText(c.fillText); };
+    options.progress = [&](uint64_t done, uint64_t total) {
+      EXPECT_GE(done, lastDone);
+      EXPECT_LE(done - lastDone, uint64_t{1} << 20);
+      lastDone = done;
+      lastTotal = total;
+      return true;
+    };
+    const MergeResult result = MergeImage(table_, target_, options);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(result.message.empty());
+
+    const std::string expected = Expected(c.image, FillByteFromText(c.fillText));
+    const std::string image = ReadFile(target_);
+    ASSERT_EQ(image.size(), expected.size());
+    EXPECT_TRUE(image == expected);
+    EXPECT_EQ(lastDone, lastTotal);
+
+    const std::string report = ReadFile(dir_ / "out.txt");
+    EXPECT_NE(report.find("\r\n\xCE\xC4\xBC\xFE\xB4\xF3\xD0\xA1: 0x" + FormatHex(expected.size(), 8) + "\r\n"),
+              std::string::npos);
+    const std::vector<std::string> lines = ReportRowLines(report);
+    ASSERT_EQ(lines.size(), c.rows.size());
+    for (size_t r = 0; r < lines.size(); ++r) {
+      EXPECT_EQ(lines[r].substr(0, 4), " " + std::to_string(r + 1) + (r < 9 ? "  " : " "));
+      EXPECT_EQ(lines[r].substr(78, 10), "0x" + FormatHex(c.reportedLengths[r], 8)) << "row " << r + 1;
+      EXPECT_EQ(lines[r].substr(97, 10), "0x" + FormatHex(c.rows[r].offset, 8)) << "row " << r + 1;
+      EXPECT_EQ(lines[r].substr(lines[r].size() - 2), c.rows[r].locked ? "\xCA\xC7" : "\xB7\xF1");
+    }
+  }
+}
+
+TEST_F(MergeTest, FillByteIsAskedForEveryGap) {
+  Load({{"a", 0x4, 0x4, 0x4, true}, {"b", 0x4, 0x4, 0xC, true}});
+  uint8_t next = 0x10;
+  MergeOptions options;
+  options.fillByte = [&] { return next++; };
+  ASSERT_TRUE(MergeImage(table_, target_, options).ok);
+  EXPECT_EQ(ReadFile(target_), std::string(4, '\x10') + Expected({{0, 0, 4}}, 0) +
+                                   std::string(4, '\x11') + Expected({{1, 0, 4}}, 0));
+}
+
+TEST(FillByteFromText, LowEightBitsOfTheHexValue) {
+  const std::pair<const char*, uint8_t> cases[] = {
+      {"0xFF", 0xFF}, {"0x00", 0x00}, {"zz", 0x00}, {"", 0x00},
+      {"0x1FF", 0xFF}, {"1a", 0x1A}, {"0X10", 0x00}, {"0xFFFFFF5A", 0x5A},
+  };
+  for (const auto& [text, byte] : cases) EXPECT_EQ(FillByteFromText(text), byte) << text;
+}
+
+TEST_F(MergeTest, ReplacesAnOlderImageKeepingItsModeAndFollowingLinks) {
+  Load({{"a", 0x10, 0x10, 0, false}});
+  PlantOldOutputs();
+  fs::permissions(target_, fs::perms(0640));
+  ASSERT_TRUE(Merge(false).ok);
+  EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x10}}, 0xFF));
+  EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all, fs::perms(0640));
+
+  // A new file gets the mode any new file gets.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  fs::remove(target_);
+  ASSERT_TRUE(Merge(false).ok);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(target_).permissions() & fs::perms::all), 0666 & ~mask);
+
+  // A link as the target: the file it points to is replaced, the link stays.
+  fs::create_directory(dir_ / "real");
+  WriteFile(dir_ / "real" / "img.bin", "old");
+  fs::create_symlink(dir_ / "real" / "img.bin", dir_ / "link.bin");
+  target_ = (dir_ / "link.bin").string();
+  ASSERT_TRUE(Merge(false).ok);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.bin"));
+  EXPECT_EQ(ReadFile(dir_ / "real" / "img.bin"), Expected({{0, 0, 0x10}}, 0xFF));
+
+  // A name near the 255-byte limit still leaves room for the temporary name.
+  const std::string longName = std::string(251, 'n') + ".bin";
+  target_ = (dir_ / longName).string();
+  ASSERT_TRUE(Merge(false).ok);
+  EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x10}}, 0xFF));
+
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a", "out.bin", "out.txt", "real", "link.bin", "link.txt",
+                                          longName, std::string(251, 'n') + ".txt"}));
+}
+
+TEST_F(MergeTest, FailuresLeaveOlderOutputsAndSayWhatFailed) {
+  const std::vector<ListedFile> rows = {{"a.bin", 0x100, 0x100, 0, false}, {"b.bin", 0x10, 0x10, 0x80, true}};
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // after the table was filled
+    std::function<std::string()> target;
+    std::string expectedMessage;
+  };
+  const std::string a = (dir_ / "a.bin").string();
+  const std::string b = (dir_ / "b.bin").string();
+  const Case cases[] = {
+      {"the target folder is missing", [] {}, [&] { return (dir_ / "none" / "out.bin").string(); },
+       "无法创建目标文件\"" + (dir_ / "none" / "out.bin").string() + "\"：文件夹不存在。"},
+      {"the target is a folder", [&] { fs::create_directory(dir_ / "d.bin"); },
+       [&] { return (dir_ / "d.bin").string(); },
+       "无法创建目标文件\"" + (dir_ / "d.bin").string() + "\"：这是一个文件夹。"},
+      {"a source was removed after the rebuild", [&] { fs::remove(b); }, [&] { return target_; },
+       "无法打开源文件\"" + b + "\"。"},
+      {"a folder stands where a source was", [&] { fs::remove(b); fs::create_directory(b); },
+       [&] { return target_; }, "无法打开源文件\"" + b + "\"。"},
+      {"a source shrank after the rebuild", [&] { WriteFile(a, std::string(0x7F, 'x')); },
+       [&] { return target_; }, "源文件\"" + a + "\"比表中的大小短，文件可能已被修改。"},
+      {"the target is one of the sources", [] {}, [&] { return (dir_ / "." / "a.bin").string(); },
+       "目标文件\"" + (dir_ / "." / "a.bin").string() + "\"是源文件之一，不能覆盖。"},
+      {"the target is a hard link to a source", [&] { fs::create_hard_link(a, dir_ / "h.bin"); },
+       [&] { return (dir_ / "h.bin").string(); },
+       "目标文件\"" + (dir_ / "h.bin").string() + "\"是源文件之一，不能覆盖。"},
+      {"the report would replace a source", [&] { fs::copy_file(a, dir_ / "b.txt"); table_.SetCell(colFileName, 2, (dir_ / "b.txt").string()); },
+       [&] { return (dir_ / "b.hex").string(); },
+       "分配报告\"" + (dir_ / "b.txt").string() + "\"是源文件之一，不能覆盖。"},
+      {"a source of 4 GiB or more", [&] { fs::resize_file(b, 0x100000010ull); }, [&] { return target_; },
+       "源文件\"" + b + "\"达到或超过 4 GiB，无法放入 32 位地址的目标文件。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    SetUpTable(table_ = FileTable());
+    Load(rows);
+    PlantOldOutputs();
+    c.change();
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    const std::string source = ReadFile(a);
+
+    target_ = c.target();
+    const MergeResult result = Merge(false);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.message, c.expectedMessage);
+
+    target_ = (dir_ / "out.bin").string();
+    ExpectOldOutputsAndNoLeftovers(names);
+    EXPECT_EQ(ReadFile(a), source);
+  }
+}
+
+TEST_F(MergeTest, CancelLeavesOlderOutputs) {
+  Load({{"a.bin", 0x300000, 0x300000, 0, false}, {"b.bin", 0x10, 0x10, 0x500000, true}});
+  PlantOldOutputs();
+  int calls = 0;
+  MergeOptions options;
+  options.progress = [&](uint64_t done, uint64_t total) {
+    EXPECT_EQ(total, 0x500010u);
+    ++calls;
+    return done < 0x200000;
+  };
+  const MergeResult result = MergeImage(table_, target_, options);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(calls, 3);  // at the start, after the first and the second buffer
+  ExpectOldOutputsAndNoLeftovers({"a.bin", "b.bin", "out.bin", "out.txt"});
+}
+
+TEST_F(MergeTest, DiskFullLeavesOlderOutputs) {
+  Load({{"a.bin", 0x40000, 0x40000, 0, false}});
+  PlantOldOutputs();
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child can write files of at most 64 KiB, as on a full disk.
+    ::close(pipeFds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{0x10000, 0x10000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const MergeResult result = MergeImage(table_, target_, MergeOptions{});
+    const std::string answer = (result.ok ? "ok:" : "failed:") + result.message;
+    (void)!::write(pipeFds[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(answer, "failed:写入目标文件\"" + target_ + "\"失败：文件超过允许的大小。");
+  ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
+}
+
+TEST_F(MergeTest, ReportBesideTheImageInFull) {
+  Load({{"a", 0x100, 0x100, 0, false}, {"b", 0x10, 0x10, 0x80, true}});
+  target_ = (dir_ / "flash.txt").string();
+  ASSERT_TRUE(Merge(false).ok);
+  // The image keeps its ".txt" name; the report goes to ".txt.txt".
+  EXPECT_EQ(ReadFile(dir_ / "flash.txt"), Expected({{0, 0, 0x80}, {1, 0, 0x10}}, 0xFF));
+  const std::string report = ReadFile(dir_ / "flash.txt.txt");
+  AllocationReport expected;
+  expected.AddRow(1, (dir_ / "a").string(), 0x80, 0, false);
+  expected.AddRow(2, (dir_ / "b").string(), 0x10, 0x80, true);
+  EXPECT_EQ(report, expected.Complete(target_, 0x90));
+}
+
+}  // namespace
