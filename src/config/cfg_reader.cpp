@@ -118,8 +118,8 @@ bool IsMember(std::span<const std::string_view> members, std::string_view name) 
   return false;
 }
 
-bool Fits(const ValueSpec& spec, const TaggedValue& v) {
-  switch (spec.type) {
+bool Fits(const ValueSpec& shape, const TaggedValue& v) {
+  switch (shape.type) {
     case Type::Integer:
       return v.IsInteger();
     case Type::Word:
@@ -127,7 +127,7 @@ bool Fits(const ValueSpec& spec, const TaggedValue& v) {
     case Type::Boolean:
       return v.IsBoolean();
     case Type::Enum:
-      return v.tag == tagIdent && IsMember(spec.members, v.text);
+      return v.tag == tagIdent && IsMember(shape.members, v.text);
     case Type::Color:
       return v.IsInteger() || (v.tag == tagIdent && ColorFromName(v.text));
     case Type::FontStyle:
