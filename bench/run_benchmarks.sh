@@ -3,3 +3,4 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/merge_bench" "$@"
+"$here/cli_bench" "$@"
