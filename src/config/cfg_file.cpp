@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "config/cfg_reader.h"
+#include "merge/pending_file.h"
 
 namespace quarvel {
 
@@ -29,41 +29,26 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// A name beside the target that no other save uses at the same time.
-std::string TemporaryName(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
 bool Save(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
   const std::string bytes = WriteCfg(table, id);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TemporaryName(path);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    if (error) *error = SystemError("cannot create", temp);
+  // The new file replaces what the name leads to, with its permissions.
+  PendingFile file;
+  if (!file.Create(path)) {
+    if (error) *error = SystemError("cannot create", path);
     return false;
   }
-  bool ok = WriteAll(fd, bytes);
-  if (!ok && error) *error = SystemError("cannot write", temp);
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    if (error) *error = SystemError("cannot flush", temp);
+  const char* failed = nullptr;
+  if (!WriteAll(file.fd(), bytes)) {
+    failed = "cannot write";
+  } else if (::fsync(file.fd()) != 0) {
+    failed = "cannot flush";
+  } else if (!file.Close()) {
+    failed = "cannot close";
+  } else if (!file.Commit()) {
+    failed = "cannot replace";
   }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    if (error) *error = SystemError("cannot close", temp);
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    if (error) *error = SystemError("cannot replace", path);
-  }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (failed && error) *error = SystemError(failed, path);
+  return failed == nullptr;
 }
 
 bool Load(FileTable& table, const std::string& path, std::string* error) {

@@ -13,7 +13,8 @@ namespace quarvel {
 
 // Writes the table to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`; an earlier file at `path` stays untouched unless
-// the new one is complete.
+// the new one is complete. A link at `path` is followed, and the replaced
+// file's permissions are kept.
 bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id = kCfgTableId,
                  std::string* error = nullptr);
 

@@ -113,6 +113,35 @@ TEST_F(CfgFile, FailedSaveLeavesNoTraceAndTheEarlierFile) {
   EXPECT_FALSE(SaveCfgFile(ExampleTable(), (dir_ / "no" / "c.Cfg").string()));
 }
 
+// Saving over an existing name must act like writing that file: a link keeps
+// pointing at the file it names, which gets the new table; the file keeps
+// its permissions; and any name the folder takes can be saved to.
+TEST_F(CfgFile, SaveReplacesTheFileTheNameLeadsTo) {
+  const fs::path own = dir_ / "private.Cfg";
+  ASSERT_TRUE(SaveCfgFile(ManyRows(2), own.string()));
+  fs::permissions(own, fs::perms(0600));
+  ASSERT_TRUE(SaveCfgFile(ExampleTable(), own.string()));
+  EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms(0600));
+
+  fs::create_directory(dir_ / "shared");
+  const fs::path real = dir_ / "shared" / "project.Cfg";
+  const fs::path link = dir_ / "project.Cfg";
+  ASSERT_TRUE(SaveCfgFile(ManyRows(2), real.string()));
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(SaveCfgFile(ExampleTable(), link.string()));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(Contents(real) == WriteCfg(ExampleTable()));
+  EXPECT_EQ(Others({"private.Cfg", "shared", "project.Cfg"}), std::vector<std::string>{});
+
+  // 82 Chinese characters take 246 bytes; with ".Cfg" the name is 250 bytes.
+  std::string longName;
+  for (int i = 0; i < 82; ++i) longName += "固";
+  const fs::path longPath = dir_ / (longName + ".Cfg");
+  std::string error;
+  EXPECT_TRUE(SaveCfgFile(ExampleTable(), longPath.string(), kCfgTableId, &error)) << error;
+  EXPECT_TRUE(Contents(longPath) == WriteCfg(ExampleTable()));
+}
+
 TEST(CfgFileName, AutomaticFileReplacesOnlyTheFileNamesExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"/opt/tools/merge.exe", "/opt/tools/merge.Cfg"},
