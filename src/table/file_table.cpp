@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "hex/hex_text.h"
+
 namespace quarvel {
 
 namespace {
@@ -102,9 +104,17 @@ void FileTable::SortRows(const std::vector<int>& keys) {
     k.cells = std::move(cells_[r]);
     rows.push_back(std::move(k));
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const Keyed& a, const Keyed& b) {
+  std::stable_sort(rows.begin(), rows.end(), [&keys](const Keyed& a, const Keyed& b) {
     for (size_t i = 0; i < a.shown.size(); ++i) {
-      int c = CompareShownTexts(a.shown[i], b.shown[i]);
+      int c = 0;
+      if (keys[i] == colSize || keys[i] == colOffset) {
+        // By value, as the address assignment reads them: a hand-made
+        // configuration may hold "0x10", which must not sort after
+        // "0x00000020". The text only breaks ties, keeping the order total.
+        const uint32_t va = HexStrToInt(a.shown[i]), vb = HexStrToInt(b.shown[i]);
+        if (va != vb) c = va < vb ? -1 : 1;
+      }
+      if (c == 0) c = CompareShownTexts(a.shown[i], b.shown[i]);
       if (c != 0) return c < 0;
     }
     return false;

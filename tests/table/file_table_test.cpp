@@ -85,6 +85,11 @@ TEST(FileTable, SortOrdersNumbersByValueAndOffsetsByText) {
   FileTable u = MakeTable({{"1", "00000100"}, {"2", "0000000F"}, {"3", "00000100"}, {"4", "A0000000"}});
   u.SortRows({colOffset, colIndex});
   EXPECT_EQ(Column(u, colIndex), (std::vector<std::string>{"2", "1", "3", "4"}));
+
+  // Offsets that are not 8 digits (a hand-made configuration) still sort by value.
+  FileTable v = MakeTable({{"1", "0x20"}, {"2", "0x10"}, {"3", "00000018"}, {"4", "zz"}});
+  v.SortRows({colOffset, colIndex});
+  EXPECT_EQ(Column(v, colIndex), (std::vector<std::string>{"4", "2", "3", "1"}));
   EXPECT_EQ(t.GetCell(colIndex, 0), "索引");
 }
 
