@@ -385,6 +385,16 @@ bool FileTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
   return QTableView::edit(index, trigger, event);
 }
 
+// There is no range selection, so Ctrl never takes the current cell or row
+// out of the selection.
+QItemSelectionModel::SelectionFlags FileTableView::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const {
+  QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+  if (flags & QItemSelectionModel::Deselect)
+    flags = (flags & ~QItemSelectionModel::Deselect) | QItemSelectionModel::ClearAndSelect;
+  return flags;
+}
+
 void FileTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   const int col = editor->property(kEditCol).toInt();
   const int row = editor->property(kEditRow).toInt();
@@ -397,7 +407,10 @@ void FileTableView::mousePressEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const QModelIndex index = indexAt(pos);
   if (!index.isValid()) {
-    QTableView::mousePressEvent(event);
+    // Below the last row there is no cell: the grid takes the focus and the
+    // current row stays selected, so Delete never hits a row that shows none.
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
     return;
   }
   if (Events.clickCell) Events.clickCell(FileTableModel::TableRow(index.row()), index.column());

@@ -89,12 +89,16 @@ class FileTableView : public QTableView {
   EditorKind EditorType(int col, int row) const;
 
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  // Typing never jumps to another row.
+  void keyboardSearch(const QString&) override {}
 
  protected slots:
   void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

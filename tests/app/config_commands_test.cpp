@@ -30,6 +30,7 @@
 #include "app/main_form.h"
 #include "config/cfg_file.h"
 #include "config/cfg_writer.h"
+#include "support/app_test_support.h"
 #include "table/file_table.h"
 
 using namespace quarvel;
@@ -125,7 +126,7 @@ ModalAnswerer::Step TypePath(const QString& path) {
     for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
       if (view->selectionModel()) view->selectionModel()->clear();
     }
-    edit->setText(path);
+    test::EnterFileName(dialog, path);
     QTest::keyClick(edit, Qt::Key_Return);
   };
 }

@@ -112,12 +112,13 @@ ModalScript::Step TypeTargetPath(const QString& path, const QString& expectedNam
     QCOMPARE(edit->text(), expectedName);
     if (!chooseFilter.isEmpty()) dialog->selectNameFilter(chooseFilter);
     // The dialog writes the names it selects in its listing into the name
-    // box unless the box has the focus, as it has while a user types.
+    // box unless the box has the focus, as it has while a user types. The
+    // path goes in whole: typed key by key, the completer's popup and the
+    // listing's selection race with the keys.
     dialog->activateWindow();
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
-    edit->clear();
-    QTest::keyClicks(edit, path);
+    edit->setText(path);
     QCOMPARE(dialog->selectedFiles().value(0), path);
     auto* buttons = dialog->findChild<QDialogButtonBox*>();
     QVERIFY(buttons);

@@ -327,6 +327,59 @@ class RowsTest : public QObject {
     QVERIFY(form.Table().CellAt(colDelete, 1).image.has_value());
   }
 
+  // The current row stays where the user put it and stays selected whatever
+  // the mouse, Ctrl or a stray character do, so the row that Delete removes
+  // is always the one the user marked.
+  void currentRowStaysSelected_data() {
+    QTest::addColumn<bool>("cellMode");
+    QTest::addColumn<QString>("action");
+    // In cell-editing mode a click or a key on the current cell opens its
+    // editor, so only the click below the rows applies there.
+    QTest::newRow("click below rows, cell mode") << true << QStringLiteral("click below rows");
+    for (const char* action :
+         {"click below rows", "ctrl-click current", "ctrl-space", "ctrl-right", "typed character"})
+      QTest::addRow("%s, row mode", action) << false << QString::fromLatin1(action);
+  }
+
+  void currentRowStaysSelected() {
+    QFETCH(bool, cellMode);
+    QFETCH(QString, action);
+    TForm1 form;
+    Fill(form, 3);
+    QVERIFY(test::ShowAndActivate(form));
+    test::ClickCell(form, colSize, 2);
+    if (cellMode) test::DoubleClickCell(form, colOffset, 2);
+    QCOMPARE(form.FRowSelectMode, !cellMode);
+    const int selectedBefore = int(form.asg->selectionModel()->selectedIndexes().size());
+    QCOMPARE(selectedBefore, cellMode ? 1 : 7);
+    QWidget* viewport = form.asg->viewport();
+    const int col = form.asg->CurrentCol();
+    if (action == QLatin1String("click below rows")) {
+      const QPoint below(test::CellCentre(form, colFileName, 3).x(), viewport->height() - 5);
+      QVERIFY(!form.asg->indexAt(below).isValid());
+      QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, below);
+    } else if (action == QLatin1String("ctrl-click current")) {
+      QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier,
+                        test::CellCentre(form, col, 2));
+    } else if (action == QLatin1String("ctrl-space")) {
+      QTest::keyClick(form.asg, Qt::Key_Space, Qt::ControlModifier);
+    } else if (action == QLatin1String("typed character")) {
+      // Every size cell below begins with this character.
+      QTest::keyClick(form.asg, '0');
+    } else {
+      QTest::keyClick(form.asg, Qt::Key_Right, Qt::ControlModifier);
+    }
+    QCOMPARE(form.asg->CurrentRow(), 2);
+    QCOMPARE(form.FRowSelectMode, !cellMode);
+    const QModelIndexList selected = form.asg->selectionModel()->selectedIndexes();
+    QCOMPARE(int(selected.size()), selectedBefore);
+    for (const QModelIndex& i : selected) QCOMPARE(i.row(), FileTableModel::ModelRow(2));
+    QVERIFY(form.asg->hasFocus());
+    if (cellMode) return;
+    QTest::keyClick(form.asg, Qt::Key_Delete);
+    QCOMPARE(Texts(form, colFileName), Names({"a", "c"}));
+  }
+
   void dragRowByIndexCell() {
     TForm1 form;
     Fill(form, 3);

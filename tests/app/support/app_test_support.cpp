@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -58,13 +59,26 @@ std::function<void(QWidget*)> ChooseInFileDialog(const QString& path) {
     }
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (name) {
-      name->setText(path);
+      EnterFileName(dialog, path);
       QTest::keyClick(name, Qt::Key_Return);
     } else {
       dialog->selectFile(path);
       QMetaObject::invokeMethod(dialog, "accept");
     }
   };
+}
+
+void EnterFileName(QWidget* fileDialog, const QString& path) {
+  auto* dialog = qobject_cast<QFileDialog*>(fileDialog);
+  if (!dialog) return;
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!name) return;
+  const QFileInfo info(path);
+  if (info.isAbsolute() && info.absoluteDir().exists()) dialog->setDirectory(info.absolutePath());
+  dialog->activateWindow();
+  name->setFocus(Qt::OtherFocusReason);
+  QTest::qWaitFor([name]() { return name->hasFocus(); }, 2000);
+  name->setText(path);
 }
 
 QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size) {

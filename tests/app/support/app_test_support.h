@@ -55,6 +55,13 @@ class ModalAnswerer {
 // or cancels when `path` is empty. Use as ModalAnswerer::onOther.
 std::function<void(QWidget*)> ChooseInFileDialog(const QString& path);
 
+// Puts `path` whole into a file dialog's name box, after showing the path's
+// folder and giving the box the focus. The dialog copies what it selects in
+// its listing into the box unless the box has the focus, and a full path
+// would then turn into a bare name in whichever folder the dialog shows; a
+// dialog that comes up under load may not have the focus yet.
+void EnterFileName(QWidget* fileDialog, const QString& path);
+
 // A file of `size` bytes (byte i holds i & 0xFF) at dir/name; returns the path.
 QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size);
 
