@@ -1,5 +1,6 @@
 #include "app/file_table_view.h"
 
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include "app/design_font.h"
 #include "app/file_table_model.h"
 #include "app/image_list.h"
 
@@ -24,18 +26,9 @@ const char* const kEllipsisActive = "quarvelEllipsisActive";
 const char* const kEditCol = "quarvelEditCol";
 const char* const kEditRow = "quarvelEditRow";
 
-QFont CellFont() {
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(11);
-  return font;
-}
+QFont CellFont() { return DesignFont(QStringLiteral("Arial"), 11); }
 
-QFont FixedFont() {
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  font.setBold(true);
-  return font;
-}
+QFont FixedFont() { return DesignFont(QStringLiteral("Tahoma"), 11, /*bold=*/true); }
 
 void PaintFixedBackground(QPainter* painter, const QRect& rect) {
   QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -5,12 +6,16 @@
 #include <QTranslator>
 
 #include "app/application.h"
+#include "app/design_font.h"
 #include "app/main_form.h"
 
 int main(int argc, char** argv) {
   quarvel::QuarvelApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quarvel"));
   QGuiApplication::setDesktopFileName(QStringLiteral("quarvel"));
+  // Menus, dialogs and boxes use the application font: Chinese in them must
+  // take Simplified Chinese glyph forms too.
+  QApplication::setFont(quarvel::WithSimplifiedChineseFallback(QApplication::font()));
 
   // The toolkit's own texts (dialog buttons, file dialog questions) follow
   // the user's language, as the system's dialogs do.

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 
 #include "app/application.h"
+#include "app/design_font.h"
 #include "app/file_dialog.h"
 #include "app/file_table_model.h"
 #include "app/file_table_view.h"
@@ -29,11 +31,7 @@ constexpr int kClientHeight = 323;
 const char* const kOffsetInitial = "0x00000000";
 const char* const kFillInitial = "0xFF";
 
-QFont FormFont() {
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  return font;
-}
+QFont FormFont() { return DesignFont(QStringLiteral("Tahoma"), 11); }
 
 }  // namespace
 

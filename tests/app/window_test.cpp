@@ -14,7 +14,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QTest>
 #include <QWindow>
 #include <memory>
@@ -137,6 +140,21 @@ class WindowTest : public QObject {
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
     if (auto* combo = qobject_cast<QComboBox*>(widget)) shown = combo->currentText();
     QCOMPARE(shown, text);
+  }
+
+  // Chinese in the window and the grid takes a Simplified Chinese face even
+  // outside a Chinese locale, where the font system would pick Japanese forms.
+  void chineseGlyphForms() {
+    TForm1 form;
+    for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.asg)}) {
+      QTextLayout layout(QStringLiteral("偏移地址零"), w->font());
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      const QList<QGlyphRun> runs = layout.glyphRuns();
+      QVERIFY(!runs.isEmpty());
+      QCOMPARE(runs.first().rawFont().familyName(), QStringLiteral("Noto Sans CJK SC"));
+    }
   }
 
   void tabOrder() {

@@ -1,0 +1,19 @@
+#pragma once
+// Fonts of the window. Outside a Chinese locale the font system picks the
+// CJK face by the user's language and draws Chinese text with Japanese glyph
+// forms; every font here therefore names a Simplified Chinese face after the
+// Latin one.
+
+#include <QFont>
+#include <QString>
+
+namespace quarvel {
+
+// The font's own family, then what the system draws for it, then Simplified
+// Chinese faces for the characters those lack.
+QFont WithSimplifiedChineseFallback(QFont font);
+
+// A design font (Tahoma, Arial) at its design pixel size.
+QFont DesignFont(const QString& family, int pixelSize, bool bold = false);
+
+}  // namespace quarvel
