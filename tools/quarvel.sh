@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 mode=${1:-run}
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
-          libgtest-dev xvfb xauth fonts-noto-cjk clang libclang-rt-14-dev)
+          libgtest-dev qt6-translations-l10n xvfb xauth fonts-noto-cjk clang libclang-rt-14-dev)
 if [ "$mode" = bench ]; then packages+=(srecord time); fi
 
 missing=()

@@ -1,6 +1,9 @@
 #include "app/application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <exception>
 #include <new>
 
@@ -30,6 +33,18 @@ bool QuarvelApplication::notify(QObject* receiver, QEvent* event) {
     ShowFailureBox(QStringLiteral("Unknown failure"));
   }
   return false;
+}
+
+QString InstallToolkitTexts() {
+  static QTranslator texts;
+  const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::China), QLocale()}) {
+    if (texts.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), path)) {
+      QCoreApplication::installTranslator(&texts);
+      return texts.language();
+    }
+  }
+  return {};
 }
 
 }  // namespace quarvel

@@ -17,6 +17,12 @@ QString WithFullStop(const QString& message);
 // title as caption, an error icon and OK.
 void ShowFailureBox(const QString& message);
 
+// Installs the toolkit's own texts (dialog buttons, file dialog labels) in
+// Simplified Chinese, like every text of the program, so no dialog mixes two
+// languages; falls back to the user's language when they are not installed.
+// Returns the language installed, or an empty text when none was.
+QString InstallToolkitTexts();
+
 class QuarvelApplication : public QApplication {
  public:
   QuarvelApplication(int& argc, char** argv);

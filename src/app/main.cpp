@@ -1,9 +1,6 @@
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QScreen>
 #include <QStyle>
-#include <QTranslator>
 
 #include "app/application.h"
 #include "app/design_font.h"
@@ -17,12 +14,7 @@ int main(int argc, char** argv) {
   // take Simplified Chinese glyph forms too.
   QApplication::setFont(quarvel::WithSimplifiedChineseFallback(QApplication::font()));
 
-  // The toolkit's own texts (dialog buttons, file dialog questions) follow
-  // the user's language, as the system's dialogs do.
-  QTranslator toolkitTexts;
-  if (toolkitTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(&toolkitTexts);
+  quarvel::InstallToolkitTexts();
 
   quarvel::TForm1 form;
   form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
