@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 
 mode=${1:-run}
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
-          libgtest-dev qt6-translations-l10n xvfb xauth fonts-noto-cjk clang libclang-rt-14-dev)
-if [ "$mode" = bench ]; then packages+=(srecord time); fi
+          libgtest-dev qt6-translations-l10n xvfb xauth fonts-noto-cjk)
+# The command-line benchmark also compares with srec_cat.
+if [ "$mode" = bench ]; then packages+=(srecord); fi
 
 missing=()
 for p in "${packages[@]}"; do
