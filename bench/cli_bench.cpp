@@ -26,7 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "same_bytes.h"
+
 namespace fs = std::filesystem;
+using quarvel::bench::SameBytes;
 
 namespace {
 
@@ -192,24 +195,6 @@ std::vector<Placement> ReadReport(const fs::path& report) {
     rows.push_back({w[1], std::stoull(w[2], nullptr, 16), std::stoull(w[3], nullptr, 16)});
   }
   return rows;
-}
-
-bool SameBytes(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
-  std::vector<uint8_t> x(kBuffer), y(kBuffer);
-  const int fa = ::open(a.c_str(), O_RDONLY), fb = ::open(b.c_str(), O_RDONLY);
-  bool same = fa >= 0 && fb >= 0;
-  while (same) {
-    const ssize_t n = ::read(fa, x.data(), x.size());
-    const ssize_t m = ::read(fb, y.data(), y.size());
-    if (n != m || n < 0) same = false;
-    if (n <= 0) break;
-    same = same && std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) == 0;
-  }
-  if (fa >= 0) ::close(fa);
-  if (fb >= 0) ::close(fb);
-  return same;
 }
 
 // Each timed run starts alike: no older output of its own to replace and no

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "same_bytes.h"
 #include "hex/hex_text.h"
 #include "merge/image_writer.h"
 #include "table/file_table.h"
 
 namespace fs = std::filesystem;
+using quarvel::bench::SameBytes;
 using quarvel::FileTable;
 
 namespace {
@@ -112,23 +114,6 @@ void Merge(const FileTable& table, const std::string& out) {
     std::fprintf(stderr, "merge failed: %s\n", result.message.c_str());
     std::exit(1);
   }
-}
-
-bool SameBytes(const std::string& a, const std::string& b) {
-  if (fs::file_size(a) != fs::file_size(b)) return false;
-  std::vector<uint8_t> x(kBuffer), y(kBuffer);
-  const int fa = ::open(a.c_str(), O_RDONLY), fb = ::open(b.c_str(), O_RDONLY);
-  bool same = fa >= 0 && fb >= 0;
-  while (same) {
-    const ssize_t n = ::read(fa, x.data(), x.size());
-    const ssize_t m = ::read(fb, y.data(), y.size());
-    if (n != m || n < 0) same = false;
-    if (n <= 0) break;
-    same = same && std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) == 0;
-  }
-  ::close(fa);
-  ::close(fb);
-  return same;
 }
 
 template <typename F>
