@@ -19,6 +19,7 @@
 #include "table/file_table.h"
 
 using namespace quarvel;
+using quarvel::test::ReadFileBytes;
 
 namespace {
 
@@ -82,12 +83,6 @@ QString Difference(const QByteArray& a, const QByteArray& b) {
       .arg(i, 0, 16);
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll();
-}
-
 }  // namespace
 
 class CliParityTest : public QObject {
@@ -142,8 +137,8 @@ class CliParityTest : public QObject {
       QCOMPARE(answers.boxes.size(), 1);  // the creation question, no warning or error
     }
     QCOMPARE(form.FTargetFileName, target);
-    const QByteArray windowImage = ReadAll(target);
-    const QByteArray windowReport = ReadAll(report);
+    const QByteArray windowImage = ReadFileBytes(target);
+    const QByteArray windowReport = ReadFileBytes(report);
     QCOMPARE(windowImage.size(), c.imageLength);
     QVERIFY(windowReport.startsWith("\xC4\xBF\xB1\xEA\xCE\xC4\xBC\xFE: "));  // 目标文件 in GBK
     QVERIFY(QFile::remove(target));
@@ -158,9 +153,9 @@ class CliParityTest : public QObject {
     QCOMPARE(QString::fromUtf8(cli.readAllStandardError()), QString());
     QCOMPARE(cli.exitCode(), 0);
 
-    const QByteArray cliImage = ReadAll(target);
+    const QByteArray cliImage = ReadFileBytes(target);
     QVERIFY2(cliImage == windowImage, qPrintable(Difference(cliImage, windowImage)));
-    QCOMPARE(ReadAll(report), windowReport);
+    QCOMPARE(ReadFileBytes(report), windowReport);
   }
 };
 

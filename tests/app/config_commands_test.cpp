@@ -34,6 +34,7 @@
 #include "table/file_table.h"
 
 using namespace quarvel;
+using quarvel::test::ReadFileBytes;
 
 namespace {
 
@@ -148,12 +149,6 @@ ModalAnswerer::Step Press(QMessageBox::StandardButton which) {
   };
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll();
-}
-
 void Write(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -214,7 +209,7 @@ class ConfigCommandsTest : public QObject {
     QCOMPARE(saveSeen[0], QStringLiteral("保存配置|unnamed.Cfg"));
     QVERIFY(saveSeen[1].contains(QStringLiteral("project.Cfg")));  // create it?
     QCOMPARE(form_->FCfgFileName, Path("project.Cfg"));
-    QCOMPARE(ReadAll(Path("project.Cfg")), FileOf(listed));
+    QCOMPARE(ReadFileBytes(Path("project.Cfg")), FileOf(listed));
 
     // Open replaces the table without asking and proposes the last name.
     ClearRows(form_->Table());
@@ -238,7 +233,7 @@ class ConfigCommandsTest : public QObject {
     form_->acSaveCfg->trigger();
     QVERIFY(answers_->AllAnswered());
     QCOMPARE(answers_->TakeSeen().value(1), QStringLiteral("保存配置|other.Cfg"));
-    QCOMPARE(ReadAll(Path("other.Cfg")), ReadAll(Path("project.Cfg")));
+    QCOMPARE(ReadFileBytes(Path("other.Cfg")), ReadFileBytes(Path("project.Cfg")));
     QCOMPARE(form_->FCfgFileName, Path("other.Cfg"));
   }
 
@@ -290,7 +285,7 @@ class ConfigCommandsTest : public QObject {
     QVERIFY(answers_->AllAnswered());
     QCOMPARE(answers_->TakeSeen().value(2), kSaveError);
     QCOMPARE(form_->FCfgFileName, Path("keep.Cfg"));
-    QCOMPARE(ReadAll(Path("keep.Cfg")), earlier);
+    QCOMPARE(ReadFileBytes(Path("keep.Cfg")), earlier);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files),
              (QStringList{"a.bin", "b.bin", "bad.Cfg", "keep.Cfg"}));  // no temporary left
   }
@@ -322,7 +317,7 @@ class ConfigCommandsTest : public QObject {
     QCOMPARE(answers_->TakeSeen(), QStringList());
     QVERIFY(form_->acAtuoLoadCfg->isChecked());
     QCOMPARE(form_->RowCount(), 4);
-    QCOMPARE(FileOf(form_->Table()), ReadAll(AutoPath()));
+    QCOMPARE(FileOf(form_->Table()), ReadFileBytes(AutoPath()));
     QCOMPARE(form_->GetCell(colOffset, 1), QStringLiteral("0x00000010"));
     QVERIFY(form_->Table().IsLocked(3));
     QVERIFY(form_->FCfgFileName.isEmpty());
@@ -335,7 +330,7 @@ class ConfigCommandsTest : public QObject {
     // Closing writes the table as it is then.
     form_->Table().SetCell(colFileName, 1, "/fw/new.bin");
     form_->close();
-    QCOMPARE(ReadAll(AutoPath()), FileOf(form_->Table()));
+    QCOMPARE(ReadFileBytes(AutoPath()), FileOf(form_->Table()));
   }
 
   void damagedAutomaticFile_data() {
@@ -376,7 +371,7 @@ class ConfigCommandsTest : public QObject {
 
     // The toggle stayed on, so closing replaces the damaged file.
     form_->close();
-    QCOMPARE(ReadAll(AutoPath()), FileOf(form_->Table()));
+    QCOMPARE(ReadFileBytes(AutoPath()), FileOf(form_->Table()));
   }
 
   void turningTheToggleOffDeletesTheFile() {
@@ -395,7 +390,7 @@ class ConfigCommandsTest : public QObject {
     QVERIFY(!QFileInfo::exists(AutoPath()));  // written only at close
 
     form_->close();
-    QCOMPARE(ReadAll(AutoPath()), FileOf(form_->Table()));
+    QCOMPARE(ReadFileBytes(AutoPath()), FileOf(form_->Table()));
   }
 
   void folderWhereTheAutomaticFileShouldBe() {

@@ -23,9 +23,11 @@
 #include <memory>
 
 #include "app/main_form.h"
+#include "support/app_test_support.h"
 #include "table/file_table.h"
 
 using namespace quarvel;
+using quarvel::test::ReadFileBytes;
 
 namespace {
 
@@ -141,12 +143,6 @@ ModalScript::Step ClickButton(QMessageBox::StandardButton which) {
   };
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll();
-}
-
 QByteArray Pattern(int length, int seed) {
   QByteArray bytes(length, '\0');
   for (int i = 0; i < length; ++i) bytes[i] = static_cast<char>(seed + i * 7);
@@ -208,8 +204,8 @@ class MergeCommandTest : public QObject {
     QCOMPARE(form_->GetCell(colOffset, 3), QStringLiteral("0x00000110"));
     const QByteArray image = Pattern(0x100, 1).left(0x80) + Pattern(0x10, 3) + QByteArray(0x80, '\x5a') +
                              Pattern(0x100, 2);
-    QCOMPARE(ReadAll(target), image);
-    const QByteArray report = ReadAll(Path("out.txt"));
+    QCOMPARE(ReadFileBytes(target), image);
+    const QByteArray report = ReadFileBytes(Path("out.txt"));
     QVERIFY(report.contains(": 0x00000210\r\n"));
     QVERIFY(report.endsWith("\r\n\r\n"));
 
@@ -222,7 +218,7 @@ class MergeCommandTest : public QObject {
     form_->acMerge->trigger();
     QVERIFY2(again.AllAnswered(), qPrintable(again.seen.join(u" / ")));
     QCOMPARE(again.seen.size(), 2);
-    QCOMPARE(ReadAll(target), image);
+    QCOMPARE(ReadFileBytes(target), image);
 
     // The dialog offers the filter entry confirmed last; cancelling keeps
     // the target name.
@@ -266,7 +262,7 @@ class MergeCommandTest : public QObject {
              QStringLiteral("警告|相邻两个锁定文件地址空间不允许重叠。|") + kWarningIcon);
     QCOMPARE(answers.seen.size(), 3);
     // Truncate mode: a is cut at b, which starts at the same offset.
-    QCOMPARE(ReadAll(target), QByteArray(0x10, '\xff') + Pattern(0x10, 2));
+    QCOMPARE(ReadFileBytes(target), QByteArray(0x10, '\xff') + Pattern(0x10, 2));
   }
 
   void aFailedMergeShowsTheErrorAndKeepsTheFiles() {
@@ -284,7 +280,7 @@ class MergeCommandTest : public QObject {
     QCOMPARE(answers.seen.size(), 3);
     QCOMPARE(answers.seen[2], QStringLiteral("错误|目标文件\"") + a +
                                   QStringLiteral("\"是源文件之一，不能覆盖。|") + kErrorIcon);
-    QCOMPARE(ReadAll(a), Pattern(0x20, 1));
+    QCOMPARE(ReadFileBytes(a), Pattern(0x20, 1));
     QVERIFY(!QFile::exists(Path("a.txt")));
   }
 
@@ -313,8 +309,8 @@ class MergeCommandTest : public QObject {
     form_->acMerge->trigger();
     QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
     QCOMPARE(answers.seen.size(), 3);  // no error box after a cancel
-    QCOMPARE(ReadAll(target), QByteArray("old image"));
-    QCOMPARE(ReadAll(Path("out.txt")), QByteArray("old report"));
+    QCOMPARE(ReadFileBytes(target), QByteArray("old image"));
+    QCOMPARE(ReadFileBytes(Path("out.txt")), QByteArray("old report"));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("a.bin"), QStringLiteral("out.bin"), QStringLiteral("out.txt")}));
   }

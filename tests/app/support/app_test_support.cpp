@@ -81,6 +81,12 @@ void EnterFileName(QWidget* fileDialog, const QString& path) {
   name->setText(path);
 }
 
+QByteArray ReadFileBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return f.readAll();
+}
+
 QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size) {
   const QString path = dir.filePath(name);
   QFile file(path);

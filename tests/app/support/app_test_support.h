@@ -3,6 +3,7 @@
 // and file dialogs from a timer, making files on disk, dropping file URLs and
 // finding the grid's cells on screen.
 
+#include <QByteArray>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPoint>
@@ -61,6 +62,10 @@ std::function<void(QWidget*)> ChooseInFileDialog(const QString& path);
 // would then turn into a bare name in whichever folder the dialog shows; a
 // dialog that comes up under load may not have the focus yet.
 void EnterFileName(QWidget* fileDialog, const QString& path);
+
+// The file's bytes, or "<missing>" when it cannot be read, so a comparison
+// with expected bytes fails with a readable message.
+QByteArray ReadFileBytes(const QString& path);
 
 // A file of `size` bytes (byte i holds i & 0xFF) at dir/name; returns the path.
 QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size);
