@@ -12,17 +12,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -34,85 +31,16 @@
 #include "table/file_table.h"
 
 using namespace quarvel;
+using quarvel::test::ModalScript;
 using quarvel::test::ReadFileBytes;
 
 namespace {
-
-// Answers modal widgets one step each, in the order they appear, and notes
-// every one: "title|text|icon" for a message box, "title|proposed name" for
-// a file dialog, with "(window hidden)" when no main window was visible at
-// that moment. A modal widget without a step left is rejected.
-class ModalAnswerer : public QObject {
- public:
-  using Step = std::function<void(QWidget*)>;
-
-  ModalAnswerer() {
-    timer_.setInterval(15);
-    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-    timer_.start();
-  }
-  void Then(Step step) { steps_.push_back(std::move(step)); }
-  bool AllAnswered() const { return steps_.empty(); }
-  // What was seen since the last call.
-  QStringList TakeSeen() { return std::exchange(seen_, {}); }
-
- private:
-  void Tick() {
-    QWidget* w = QApplication::activeModalWidget();
-    // A dialog becomes active again when a box it opened closes; it is
-    // answered once only.
-    if (!w || !w->isVisible()) return;
-    if (handled_.contains(w)) {
-      // A step that did not close its dialog: give up instead of hanging.
-      if (sinceHandled_.elapsed() > 5000) {
-        seen_ << QStringLiteral("stuck: ") + w->windowTitle();
-        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-      }
-      return;
-    }
-    handled_.removeAll(nullptr);
-    handled_ << w;
-    sinceHandled_.start();
-    QString note;
-    if (auto* box = qobject_cast<QMessageBox*>(w)) {
-      note = box->windowTitle() + u'|' + box->text() + u'|' + QString::number(box->icon());
-    } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      note = dialog->windowTitle() + u'|' + (edit ? edit->text() : QStringLiteral("?"));
-    } else {
-      note = QString::fromLatin1(w->metaObject()->className());
-    }
-    if (!MainWindowVisible()) note += QStringLiteral(" (window hidden)");
-    seen_ << note;
-    Step step = steps_.empty() ? Step([](QWidget* widget) {
-      if (auto* d = qobject_cast<QDialog*>(widget)) d->reject();
-    })
-                               : std::move(steps_.front());
-    if (!steps_.empty()) steps_.pop_front();
-    // Queued, so that a nested box opened by the step finds this timer free.
-    QMetaObject::invokeMethod(
-        w, [step, w] { step(w); }, Qt::QueuedConnection);
-  }
-
-  static bool MainWindowVisible() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (qobject_cast<TForm1*>(top) && top->isVisible()) return true;
-    }
-    return false;
-  }
-
-  QTimer timer_;
-  QList<QPointer<QWidget>> handled_;
-  QElapsedTimer sinceHandled_;
-  std::deque<Step> steps_;
-  QStringList seen_;
-};
 
 const QStringList kCfgFilters = {QStringLiteral("Config File (*.Cfg)"),
                                  QStringLiteral("Any file (*)")};
 
 // A configuration dialog: checks its set-up, enters the path, presses Enter.
-ModalAnswerer::Step TypePath(const QString& path) {
+ModalScript::Step TypePath(const QString& path) {
   return [=](QWidget* w) {
     auto* dialog = qobject_cast<QFileDialog*>(w);
     QVERIFY(dialog);
@@ -129,23 +57,6 @@ ModalAnswerer::Step TypePath(const QString& path) {
     }
     test::EnterFileName(dialog, path);
     QTest::keyClick(edit, Qt::Key_Return);
-  };
-}
-
-ModalAnswerer::Step Cancel() {
-  return [](QWidget* w) {
-    auto* dialog = qobject_cast<QDialog*>(w);
-    QVERIFY(dialog);
-    dialog->reject();
-  };
-}
-
-ModalAnswerer::Step Press(QMessageBox::StandardButton which) {
-  return [which](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    QVERIFY(box);
-    QVERIFY(box->button(which));
-    box->button(which)->click();
   };
 }
 
@@ -183,7 +94,7 @@ class ConfigCommandsTest : public QObject {
  private slots:
   void init() {
     RemoveAutoPath();
-    answers_ = std::make_unique<ModalAnswerer>();
+    answers_ = std::make_unique<ModalScript>();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
   }
@@ -201,7 +112,7 @@ class ConfigCommandsTest : public QObject {
 
     // A name typed without extension gets ".Cfg"; creating it is confirmed.
     answers_->Then(TypePath(Path("project")));
-    answers_->Then(Press(QMessageBox::Yes));
+    answers_->Then(test::PressBoxButton(QMessageBox::Yes));
     form_->acSaveCfg->trigger();
     QVERIFY(answers_->AllAnswered());
     const QStringList saveSeen = answers_->TakeSeen();
@@ -229,7 +140,7 @@ class ConfigCommandsTest : public QObject {
     form_->acOpenCfg->trigger();
     QCOMPARE(form_->FCfgFileName, Path("other.Cfg"));
     form_->Table().SetCell(colFileName, 1, "changed");
-    answers_->Then(Cancel());
+    answers_->Then(test::RejectDialog());
     form_->acSaveCfg->trigger();
     QVERIFY(answers_->AllAnswered());
     QCOMPARE(answers_->TakeSeen().value(1), QStringLiteral("保存配置|other.Cfg"));
@@ -241,7 +152,7 @@ class ConfigCommandsTest : public QObject {
     Start();
     AddFiles();
     const QByteArray before = FileOf(form_->Table());
-    answers_->Then(Cancel());
+    answers_->Then(test::RejectDialog());
     form_->acOpenCfg->trigger();
     QVERIFY(answers_->AllAnswered());
     QCOMPARE(answers_->TakeSeen(), QStringList{QStringLiteral("加载配置|")});
@@ -257,7 +168,7 @@ class ConfigCommandsTest : public QObject {
     // Not a configuration file: the table record fails, the table stays.
     Write(Path("bad.Cfg"), "TPF0 this is not a table");
     answers_->Then(TypePath(Path("bad.Cfg")));
-    answers_->Then(Press(QMessageBox::Ok));
+    answers_->Then(test::PressBoxButton(QMessageBox::Ok));
     form_->acOpenCfg->trigger();
     QVERIFY(answers_->AllAnswered());
     QCOMPARE(answers_->TakeSeen().value(1), kOpenError);
@@ -277,8 +188,8 @@ class ConfigCommandsTest : public QObject {
       setrlimit(RLIMIT_FSIZE, &small);
       TypePath(Path("keep.Cfg"))(w);
     });
-    answers_->Then(Press(QMessageBox::Yes));  // replace the existing file
-    answers_->Then(Press(QMessageBox::Ok));
+    answers_->Then(test::PressBoxButton(QMessageBox::Yes));  // replace the existing file
+    answers_->Then(test::PressBoxButton(QMessageBox::Ok));
     form_->acSaveCfg->trigger();
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
@@ -323,7 +234,7 @@ class ConfigCommandsTest : public QObject {
     QVERIFY(form_->FCfgFileName.isEmpty());
 
     // The automatic load does not touch the name the save dialog proposes.
-    answers_->Then(Cancel());
+    answers_->Then(test::RejectDialog());
     form_->acSaveCfg->trigger();
     QCOMPARE(answers_->TakeSeen(), QStringList{QStringLiteral("保存配置|unnamed.Cfg")});
 
@@ -346,7 +257,7 @@ class ConfigCommandsTest : public QObject {
     good.SetCellFontColor(colFileName, 1, clBlack);
     Write(AutoPath(), keep < 0 ? QByteArray() : FileOf(good).left(keep));
 
-    answers_->Then(Press(QMessageBox::Ok));
+    answers_->Then(test::PressBoxButton(QMessageBox::Ok));
     Start();
     QVERIFY(answers_->AllAnswered());
     QCOMPARE(answers_->TakeSeen(),
@@ -435,7 +346,7 @@ class ConfigCommandsTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<TForm1> form_;
-  std::unique_ptr<ModalAnswerer> answers_;
+  std::unique_ptr<ModalScript> answers_;
 };
 
 QTEST_MAIN(ConfigCommandsTest)

@@ -7,18 +7,15 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -27,74 +24,10 @@
 #include "table/file_table.h"
 
 using namespace quarvel;
+using quarvel::test::ModalScript;
 using quarvel::test::ReadFileBytes;
 
 namespace {
-
-// Answers modal widgets in the order they appear, one step per widget, and
-// records every one of them ("class|title" or, for a message box,
-// "title|text|icon"). A modal widget without a step left is rejected, and so
-// is one that a step left open for seconds (a failed check), so a test fails
-// instead of hanging.
-class ModalScript : public QObject {
- public:
-  using Step = std::function<void(QWidget*)>;
-
-  ModalScript() {
-    timer_.setInterval(15);
-    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-    timer_.start();
-  }
-  void Then(Step step) { steps_.push_back(std::move(step)); }
-  bool AllAnswered() const { return steps_.empty(); }
-  QStringList seen;
-
- private:
-  struct Handled {
-    QPointer<QWidget> widget;
-    QElapsedTimer since;
-  };
-
-  static void Dismiss(QWidget* w) {
-    QMetaObject::invokeMethod(
-        w, [w] { if (auto* d = qobject_cast<QDialog*>(w)) d->reject(); else w->close(); },
-        Qt::QueuedConnection);
-  }
-
-  void Tick() {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w || !w->isVisible()) return;
-    // A dialog is active again after its own box has closed.
-    for (const Handled& h : handled_) {
-      if (h.widget != w) continue;
-      if (h.since.elapsed() > 5000) {
-        seen << QStringLiteral("left open: ") + w->windowTitle();
-        Dismiss(w);
-      }
-      return;
-    }
-    Handled handled{w, {}};
-    handled.since.start();
-    handled_.append(handled);
-    if (auto* box = qobject_cast<QMessageBox*>(w)) {
-      seen << box->windowTitle() + u'|' + box->text() + u'|' + QString::number(box->icon());
-    } else {
-      seen << QString::fromLatin1(w->metaObject()->className()) + u'|' + w->windowTitle();
-    }
-    if (steps_.empty()) {
-      Dismiss(w);
-      return;
-    }
-    Step step = std::move(steps_.front());
-    steps_.pop_front();
-    // Queued, so that a nested box opened by the step finds this timer free.
-    QMetaObject::invokeMethod(w, [step, w] { step(w); }, Qt::QueuedConnection);
-  }
-
-  QTimer timer_;
-  QList<Handled> handled_;
-  std::deque<Step> steps_;
-};
 
 // The save dialog: checks what it offers, picks a filter entry when told,
 // types the path into the focused name box and clicks the accept button.
@@ -131,15 +64,6 @@ ModalScript::Step TypeTargetPath(const QString& path, const QString& expectedNam
       }
     }
     QFAIL("the save dialog has no accept button");
-  };
-}
-
-ModalScript::Step ClickButton(QMessageBox::StandardButton which) {
-  return [which](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    QVERIFY(box);
-    QVERIFY(box->button(which));
-    box->button(which)->click();
   };
 }
 
@@ -193,7 +117,7 @@ class MergeCommandTest : public QObject {
     {
       ModalScript answers;
       answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
-      answers.Then(ClickButton(QMessageBox::Yes));  // create the new file
+      answers.Then(test::PressBoxButton(QMessageBox::Yes));  // create the new file
       form_->acMerge->trigger();
       QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
       QCOMPARE(answers.seen.size(), 2);  // no box after a successful merge
@@ -214,7 +138,7 @@ class MergeCommandTest : public QObject {
     ModalScript again;
     again.Then(TypeTargetPath(target, QStringLiteral("out.bin"), QStringLiteral("Bin File (*.bin)"),
                               QStringLiteral("Any file (*)")));
-    again.Then(ClickButton(QMessageBox::Yes));  // replace the existing file
+    again.Then(test::PressBoxButton(QMessageBox::Yes));  // replace the existing file
     form_->acMerge->trigger();
     QVERIFY2(again.AllAnswered(), qPrintable(again.seen.join(u" / ")));
     QCOMPARE(again.seen.size(), 2);
@@ -254,8 +178,8 @@ class MergeCommandTest : public QObject {
     const QString target = Path("out.bin");
     ModalScript answers;
     answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
-    answers.Then(ClickButton(QMessageBox::Yes));
-    answers.Then(ClickButton(QMessageBox::Ok));  // the overlap warning
+    answers.Then(test::PressBoxButton(QMessageBox::Yes));
+    answers.Then(test::PressBoxButton(QMessageBox::Ok));  // the overlap warning
     form_->acMerge->trigger();
     QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
     QCOMPARE(answers.seen.value(2),
@@ -273,8 +197,8 @@ class MergeCommandTest : public QObject {
     form_->AddBinFile(b, 0, false);
     ModalScript answers;
     answers.Then(TypeTargetPath(a, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
-    answers.Then(ClickButton(QMessageBox::Yes));  // replace the existing file
-    answers.Then(ClickButton(QMessageBox::Ok));
+    answers.Then(test::PressBoxButton(QMessageBox::Yes));  // replace the existing file
+    answers.Then(test::PressBoxButton(QMessageBox::Ok));
     form_->acMerge->trigger();
     QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
     QCOMPARE(answers.seen.size(), 3);
@@ -295,7 +219,7 @@ class MergeCommandTest : public QObject {
 
     ModalScript answers;
     answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
-    answers.Then(ClickButton(QMessageBox::Yes));  // replace
+    answers.Then(test::PressBoxButton(QMessageBox::Yes));  // replace
     answers.Then([](QWidget* w) {
       auto* progress = qobject_cast<QProgressDialog*>(w);
       QVERIFY(progress);

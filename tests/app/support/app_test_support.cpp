@@ -81,6 +81,81 @@ void EnterFileName(QWidget* fileDialog, const QString& path) {
   name->setText(path);
 }
 
+ModalScript::ModalScript() {
+  timer_.setInterval(15);
+  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  timer_.start();
+}
+
+void ModalScript::Tick() {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w || !w->isVisible()) return;
+  const auto reject = [](QWidget* widget) {
+    QMetaObject::invokeMethod(
+        widget,
+        [widget] {
+          if (auto* d = qobject_cast<QDialog*>(widget)) d->reject();
+          else widget->close();
+        },
+        Qt::QueuedConnection);
+  };
+  for (Handled& h : handled_) {
+    if (h.widget != w) continue;
+    if (h.since.isValid() && h.since.elapsed() > 5000) {
+      seen << QStringLiteral("left open: ") + w->windowTitle();
+      h.since.invalidate();
+      reject(w);
+    }
+    return;
+  }
+  handled_.removeIf([](const Handled& h) { return h.widget.isNull(); });
+  Handled handled{w, {}};
+  handled.since.start();
+  handled_.append(handled);
+
+  QString note;
+  if (auto* box = qobject_cast<QMessageBox*>(w)) {
+    note = box->windowTitle() + u'|' + box->text() + u'|' + QString::number(box->icon());
+  } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    note = dialog->windowTitle() + u'|' + (edit ? edit->text() : QStringLiteral("?"));
+  } else {
+    note = QString::fromLatin1(w->metaObject()->className());
+  }
+  bool windowVisible = false;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (qobject_cast<TForm1*>(top) && top->isVisible()) windowVisible = true;
+  }
+  if (!windowVisible) note += QStringLiteral(" (window hidden)");
+  seen << note;
+
+  if (steps_.empty()) {
+    reject(w);
+    return;
+  }
+  Step step = std::move(steps_.front());
+  steps_.pop_front();
+  // Queued, so that a nested box opened by the step finds this timer free.
+  QMetaObject::invokeMethod(w, [step, w] { step(w); }, Qt::QueuedConnection);
+}
+
+ModalScript::Step RejectDialog() {
+  return [](QWidget* w) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    QVERIFY(dialog);
+    dialog->reject();
+  };
+}
+
+ModalScript::Step PressBoxButton(QMessageBox::StandardButton which) {
+  return [which](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY(box);
+    QVERIFY(box->button(which));
+    box->button(which)->click();
+  };
+}
+
 QByteArray ReadFileBytes(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return "<missing>";

@@ -5,13 +5,17 @@
 
 #include <QByteArray>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <deque>
 #include <functional>
+#include <utility>
 
 class QTemporaryDir;
 class QWidget;
@@ -51,6 +55,41 @@ class ModalAnswerer {
   QTimer timer_;
   QPointer<QWidget> lastOther_;  // a later dialog may reuse the address
 };
+
+// Answers modal widgets one step each, in the order they appear, and notes
+// every one in `seen`: "title|text|icon" for a message box, "title|proposed
+// name" for a file dialog, the class name otherwise, with " (window hidden)"
+// when no main window was visible then. A modal widget without a step left is
+// rejected, and one that a step left open for seconds (a failed check) is
+// noted as "left open: title" and rejected, so a test fails instead of
+// hanging. A dialog that is active again after its own box closed is not
+// answered twice.
+class ModalScript : public QObject {
+ public:
+  using Step = std::function<void(QWidget*)>;
+
+  ModalScript();
+  void Then(Step step) { steps_.push_back(std::move(step)); }
+  bool AllAnswered() const { return steps_.empty(); }
+  // What was seen since the last call.
+  QStringList TakeSeen() { return std::exchange(seen, {}); }
+  QStringList seen;
+
+ private:
+  struct Handled {
+    QPointer<QWidget> widget;
+    QElapsedTimer since;
+  };
+  void Tick();
+
+  QTimer timer_;
+  QList<Handled> handled_;
+  std::deque<Step> steps_;
+};
+
+// Steps for a ModalScript: reject the dialog; press a message box button.
+ModalScript::Step RejectDialog();
+ModalScript::Step PressBoxButton(QMessageBox::StandardButton which);
 
 // Answers the next file dialog: types `path` into its name box and accepts,
 // or cancels when `path` is empty. Use as ModalAnswerer::onOther.
