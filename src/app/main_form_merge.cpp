@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 
 #include "app/file_dialog.h"
@@ -43,7 +44,9 @@ bool TForm1::MergeToFile(const QString& targetPath) {
     options.progress = [&progress](uint64_t done, uint64_t total) {
       return progress.Update(done, total);
     };
-    result = MergeImage(table_, targetPath.toStdString(), options);
+    options.configFiles = {QFile::encodeName(FCfgFileName).toStdString(),
+                           QFile::encodeName(AutoCfgFileName()).toStdString()};
+    result = MergeImage(table_, QFile::encodeName(targetPath).toStdString(), options);
   }
   // A cancelled merge was the user's own choice and needs no box.
   if (!result.ok && !result.cancelled) {

@@ -17,7 +17,7 @@ bool Accepts(const std::string& command, const std::string& option) {
   if (command == "rebuild") return option == "--insert";
   if (command == "merge")
     return option == "-o" || option == "--output" || option == "--fill" || option == "--insert" ||
-           option == "--strict";
+           option == "--strict" || option == "--allow-missing";
   if (command == "list") return option == "--json";
   return false;
 }
@@ -82,6 +82,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       if (option == "--lock") a.lock = true;
       if (option == "--insert") a.insert = true;
       if (option == "--strict") a.strict = true;
+      if (option == "--allow-missing") a.allowMissing = true;
       if (option == "--json") a.json = true;
       continue;
     }
@@ -150,11 +151,14 @@ std::string HelpText(const std::string& command) {
            "Overlapping locked files stop the rebuild; CONFIG is then left unchanged.\n";
   if (command == "merge")
     return "usage: quarvel-cli merge CONFIG -o TARGET [--fill HEX] [--insert] [--strict]\n"
+           "                         [--allow-missing]\n"
            "\n"
            "Rebuilds the addresses in memory (CONFIG is not modified) and writes the image to\n"
            "TARGET and the allocation report beside it. --fill gives the fill byte (default\n"
            "0xFF; only the low 8 bits count); --insert uses insert mode; --strict turns the\n"
-           "overlap warning of locked files into a failure with nothing written.\n";
+           "overlap warning of locked files into a failure with nothing written.\n"
+           "A listed file that is missing or cannot be read is a failure with nothing\n"
+           "written; --allow-missing merges it as an empty file instead, as the window does.\n";
   if (command == "list")
     return "usage: quarvel-cli list CONFIG [--json]\n"
            "\n"
@@ -167,7 +171,7 @@ std::string HelpText(const std::string& command) {
          "commands:\n"
          "  add CONFIG [--offset HEX] [--lock] FILE...   add files to a list\n"
          "  rebuild CONFIG [--insert]                     put the list into address order\n"
-         "  merge CONFIG -o TARGET [--fill HEX] [--insert] [--strict]\n"
+         "  merge CONFIG -o TARGET [--fill HEX] [--insert] [--strict] [--allow-missing]\n"
          "                                                write the image and its report\n"
          "  list CONFIG [--json]                          print the list\n"
          "\n"

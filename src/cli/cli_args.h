@@ -19,6 +19,7 @@ struct Arguments {
   std::optional<uint32_t> fill;    // merge --fill
   std::string target;              // merge -o
   bool strict = false;             // merge --strict
+  bool allowMissing = false;       // merge --allow-missing
   bool json = false;               // list --json
   bool help = false;
   bool version = false;

@@ -62,11 +62,45 @@ class SourceFile {
   int fd_;
 };
 
-// Refuses what would destroy data or write a wrong image before anything is
-// created: a target or report that is one of the sources, and a source that
-// does not fit a 32-bit image.
+bool IsControlCharacter(uint32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
+
+// A control character in a name could start a line of its own in the
+// report: such a row comes only from a hand-made configuration.
+bool HasControlCharacter(const std::string& name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (IsControlCharacter(c)) return true;
+    // C1 controls as UTF-8: C2 80 to C2 9F.
+    if (c == 0xC2 && i + 1 < name.size() &&
+        IsControlCharacter(static_cast<unsigned char>(name[i + 1]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string WhatItIs(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "设备";
+  if (S_ISFIFO(st.st_mode)) return "管道";
+  if (S_ISSOCK(st.st_mode)) return "套接字";
+  return "特殊文件";
+}
+
+// Refuses, before anything is created, what would destroy data or write a
+// wrong image: a target or report that is a source, a configuration file,
+// anything but a regular file, or the other one of the pair; a name that
+// could forge report lines; a source that cannot be read when sources are
+// required, or that does not fit a 32-bit image; and a pair whose second
+// file could not replace its old one once the first has.
 std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std::string& targetPath,
-                               const std::string& reportPath) {
+                               const std::string& reportPath, const MergeOptions& options) {
+  for (const RowPlacement& p : rows) {
+    if (HasControlCharacter(p.path)) {
+      return "第 " + std::to_string(p.row) + " 行的文件名含有控制字符，不能合并：" + Quoted(p.path) + "。";
+    }
+  }
   for (const RowPlacement& p : rows) {
     if (p.path.empty()) continue;
     if (NamesSameFile(targetPath, p.path)) {
@@ -76,12 +110,45 @@ std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std:
       return "分配报告" + Quoted(reportPath) + "是源文件之一，不能覆盖。";
     }
   }
+  for (const std::string& config : options.configFiles) {
+    if (config.empty()) continue;
+    if (NamesSameFile(targetPath, config)) {
+      return "目标文件" + Quoted(targetPath) + "是配置文件，不能覆盖。";
+    }
+    if (NamesSameFile(reportPath, config)) {
+      return "分配报告" + Quoted(reportPath) + "是配置文件，不能覆盖。";
+    }
+  }
+  struct stat st {};
+  if (::stat(targetPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return "无法创建目标文件" + Quoted(targetPath) + "：" + Reason(EISDIR) + "。";
+  }
+  if (std::string kind = WhatItIs(targetPath); !kind.empty()) {
+    return "目标文件" + Quoted(targetPath) + "是" + kind + "，不是普通文件，不能覆盖。";
+  }
+  if (std::string kind = WhatItIs(reportPath); !kind.empty()) {
+    return "分配报告" + Quoted(reportPath) + "是" + kind + "，不是普通文件，不能覆盖。";
+  }
+  if (::stat(reportPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return "无法写入分配报告" + Quoted(reportPath) + "：" + Reason(EISDIR) + "。";
+  }
+  if (NamesSameFile(reportPath, targetPath)) {
+    return "分配报告" + Quoted(reportPath) + "与目标文件" + Quoted(targetPath) + "是同一个文件，不能覆盖。";
+  }
   for (const RowPlacement& p : rows) {
-    if (p.path.empty()) continue;
     const auto length = ReadSourceFileLength(p.path);
+    if (!length && options.requireSources) {
+      return "第 " + std::to_string(p.row) + " 行的源文件" + Quoted(p.path) + "不存在或无法读取。";
+    }
     if (length && *length > UINT32_MAX) {
       return "源文件" + Quoted(p.path) + "达到或超过 4 GiB，无法放入 32 位地址的目标文件。";
     }
+  }
+  if (const int error = ReplaceObstacle(targetPath)) {
+    return "无法替换目标文件" + Quoted(targetPath) + "：" + Reason(error) + "。";
+  }
+  if (const int error = ReplaceObstacle(reportPath)) {
+    return "无法替换分配报告" + Quoted(reportPath) + "：" + Reason(error) + "。";
   }
   return {};
 }
@@ -108,7 +175,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
                        const MergeOptions& options) {
   const std::string reportPath = ReportPathFor(targetPath);
   const std::vector<RowPlacement> rows = LayOutImage(table, options.insertMode);
-  if (std::string refusal = CheckBeforeWriting(rows, targetPath, reportPath); !refusal.empty()) {
+  if (std::string refusal = CheckBeforeWriting(rows, targetPath, reportPath, options); !refusal.empty()) {
     return Failure(std::move(refusal));
   }
 
@@ -155,7 +222,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   }
 
   struct stat st {};
-  if (::fstat(image.fd(), &st) != 0 || !image.Close()) return writeFailure(errno);
+  if (::fstat(image.fd(), &st) != 0 || !image.Finish()) return writeFailure(errno);
   const uint32_t imageLength = static_cast<uint32_t>(st.st_size);
 
   PendingFile reportFile;
@@ -165,12 +232,16 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   };
   if (!reportFile.Create(reportPath)) return reportFailure();
   if (!WriteWhole(reportFile.fd(), text)) return reportFailure();
-  if (!reportFile.Close()) return reportFailure();
+  if (!reportFile.Finish()) return reportFailure();
 
-  if (!image.Commit()) {
-    return Failure("无法创建目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
+  // Merges into the same folder take turns here, so each pair that lands is
+  // one merge's image with that merge's report.
+  FolderLock lock({image.finalPath(), reportFile.finalPath()});
+  const PendingFile* failed = nullptr;
+  if (!CommitPair(image, reportFile, &failed)) {
+    if (failed == &reportFile) return reportFailure();
+    return Failure("无法替换目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
   }
-  if (!reportFile.Commit()) return reportFailure();
   return MergeResult{true, false, {}};
 }
 

@@ -1,18 +1,112 @@
 #include "merge/pending_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <vector>
 
 namespace quarvel {
 
 namespace {
+
+bool gUnnamedFiles = true;
+
+// The signals that end a program by default and can be caught.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Named temporary files to remove when a signal ends the program. Plain
+// arrays, since the handler may only make async-signal-safe calls.
+struct SignalSlot {
+  volatile sig_atomic_t used;
+  char path[PATH_MAX];
+};
+SignalSlot gSlots[16];
+struct sigaction gPrevious[std::size(kCleanupSignals)];
+volatile sig_atomic_t gInstalled[std::size(kCleanupSignals)];
+
+void RemoveOnSignal(int sig) {
+  for (SignalSlot& slot : gSlots) {
+    if (slot.used) ::unlink(slot.path);
+  }
+  // The program ends the way it would have without us: the previous action
+  // runs once the handler returns.
+  for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+    if (kCleanupSignals[i] == sig) {
+      ::sigaction(sig, &gPrevious[i], nullptr);
+      gInstalled[i] = 0;
+    }
+  }
+  ::raise(sig);
+}
+
+void InstallHandlers() {
+  for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+    if (gInstalled[i]) continue;
+    struct sigaction previous {};
+    if (::sigaction(kCleanupSignals[i], nullptr, &previous) != 0) continue;
+    // A signal the program ignores (nohup) does not end it: nothing to do.
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : kCleanupSignals) sigaddset(&action.sa_mask, s);
+    gPrevious[i] = previous;
+    gInstalled[i] = 1;
+    ::sigaction(kCleanupSignals[i], &action, nullptr);
+  }
+}
+
+// Holds the catchable signals back while names change, so none of them can
+// end the program between two steps that belong together.
+class SignalBlock {
+ public:
+  SignalBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kCleanupSignals) sigaddset(&set, s);
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalBlock() {
+    const int saved = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    errno = saved;
+  }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+int ReserveSlot(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (size_t i = 0; i < std::size(gSlots); ++i) {
+    if (gSlots[i].used) continue;
+    std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+    gSlots[i].used = 1;
+    InstallHandlers();
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ReleaseSlot(int& slot) {
+  if (slot >= 0) gSlots[slot].used = 0;
+  slot = -1;
+}
 
 // The process umask without changing it (umask() itself would briefly
 // change it for every thread).
@@ -33,11 +127,64 @@ std::string ResolveLink(const std::string& path) {
   return resolved;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A hidden name beside `finalPath` that does not exist yet: a dot, the
+// final name (cut to leave room within a name's 255 bytes) and six random
+// characters.
+std::string HiddenNameFor(const std::string& finalPath) {
+  static std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string folder = FolderOf(finalPath);
+  std::string name = (folder == "/" ? "/" : folder + "/") + "." + NameOf(finalPath).substr(0, 200) + ".";
+  for (int i = 0; i < 6; ++i) name += kChars[random() % (sizeof kChars - 1)];
+  return name;
+}
+
+// Links an unnamed file to a new hidden name. EEXIST means the name was
+// taken meanwhile: another is tried.
+bool LinkUnnamed(int fd, const std::string& finalPath, std::string& linked) {
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = HiddenNameFor(finalPath);
+    int rc = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (rc != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+      rc = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    }
+    if (rc == 0) {
+      linked = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool Exchange(const std::string& a, const std::string& b) {
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 }  // namespace
 
-PendingFile::~PendingFile() {
+void PendingFile::UseUnnamedFiles(bool enabled) { gUnnamedFiles = enabled; }
+
+PendingFile::~PendingFile() { Discard(); }
+
+void PendingFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   if (!tempPath_.empty() && !committed_) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+  ReleaseSlot(signalSlot_);
 }
 
 bool PendingFile::Create(const std::string& finalPath) {
@@ -52,36 +199,180 @@ bool PendingFile::Create(const std::string& finalPath) {
     errno = EISDIR;
     return false;
   }
-  const size_t slash = finalPath_.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : finalPath_.substr(0, slash + 1);
-  // Room for the dot and the six random characters within a name's 255 bytes.
-  const std::string name = finalPath_.substr(folder.size(), 200);
-  std::string pattern = folder + "." + name + ".XXXXXX";
+  // The replacement keeps the mode of the file it replaces; a new file gets
+  // the mode any newly created file would get.
+  mode_t mode = 0666 & ~CurrentUmask();
+  if (exists && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+  const std::string folder = FolderOf(finalPath_);
+
+  if (gUnnamedFiles) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fd_ = fd;
+      ::fchmod(fd_, mode);
+      return true;
+    }
+    // Older kernels answer EISDIR, file systems without support EOPNOTSUPP.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  }
+
+  SignalBlock block;
+  std::string pattern = HiddenNameFor(finalPath_);
+  pattern.replace(pattern.size() - 6, 6, "XXXXXX");
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return false;
   fd_ = fd;
   tempPath_ = buffer.data();
-
-  // The replacement keeps the mode of the file it replaces; a new file gets
-  // the mode any newly created file would get.
-  mode_t mode = 0666 & ~CurrentUmask();
-  if (exists && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+  signalSlot_ = ReserveSlot(tempPath_);
   ::fchmod(fd_, mode);
   return true;
 }
 
-bool PendingFile::Close() {
-  const int fd = fd_;
-  fd_ = -1;
-  return ::close(fd) == 0;
+bool PendingFile::Finish() {
+  if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno == EIO) return false;
+  return true;
+}
+
+bool PendingFile::GiveTemporaryName() {
+  if (!tempPath_.empty()) return true;
+  return LinkUnnamed(fd_, finalPath_, tempPath_);
 }
 
 bool PendingFile::Commit() {
+  SignalBlock block;
+  if (!GiveTemporaryName()) return false;
   if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) return false;
   committed_ = true;
+  Discard();
   return true;
+}
+
+bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed) {
+  SignalBlock block;
+  const auto fail = [&](const PendingFile& which) {
+    if (failed) *failed = &which;
+    return false;
+  };
+  if (!first.GiveTemporaryName()) return fail(first);
+  if (!second.GiveTemporaryName()) return fail(second);
+
+  // The old first file stays reachable under `oldName` until the second is
+  // in place: swapped with the new one where the file system can, else
+  // through a second link.
+  struct stat st {};
+  const bool hadOld = ::lstat(first.finalPath_.c_str(), &st) == 0;
+  std::string oldName;
+  bool swapped = false;
+  if (hadOld && Exchange(first.tempPath_, first.finalPath_)) {
+    swapped = true;
+    oldName = first.tempPath_;
+  } else {
+    if (hadOld) {
+      if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fail(first);
+      const std::string backup = HiddenNameFor(first.finalPath_);
+      if (::link(first.finalPath_.c_str(), backup.c_str()) == 0) oldName = backup;
+    }
+    if (::rename(first.tempPath_.c_str(), first.finalPath_.c_str()) != 0) {
+      const int error = errno;
+      if (!oldName.empty()) ::unlink(oldName.c_str());
+      errno = error;
+      return fail(first);
+    }
+    first.tempPath_.clear();
+  }
+
+  if (::rename(second.tempPath_.c_str(), second.finalPath_.c_str()) != 0) {
+    const int error = errno;
+    if (swapped) {
+      Exchange(first.tempPath_, first.finalPath_);  // the new file goes with first's discard
+    } else if (!oldName.empty()) {
+      ::rename(oldName.c_str(), first.finalPath_.c_str());
+    } else if (!hadOld) {
+      ::unlink(first.finalPath_.c_str());
+    }
+    errno = error;
+    return fail(second);
+  }
+
+  if (!oldName.empty()) ::unlink(oldName.c_str());
+  if (swapped) first.tempPath_.clear();
+  first.committed_ = true;
+  second.committed_ = true;
+  first.Discard();
+  second.Discard();
+  return true;
+}
+
+int ReplaceObstacle(const std::string& path) {
+  const std::string resolved = ResolveLink(path);
+  const std::string folder = FolderOf(resolved);
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (NameOf(resolved).size() > static_cast<size_t>(nameMax > 0 ? nameMax : NAME_MAX)) {
+    return ENAMETOOLONG;
+  }
+  struct stat st {};
+  if (::lstat(resolved.c_str(), &st) != 0) return 0;
+  if (S_ISREG(st.st_mode)) {
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      int flags = 0;
+      const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+      ::close(fd);
+      if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) return EPERM;
+    }
+  }
+  struct stat dir {};
+  const uid_t me = ::geteuid();
+  if (me != 0 && ::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && st.st_uid != me &&
+      dir.st_uid != me) {
+    return EACCES;
+  }
+  return 0;
+}
+
+FolderLock::FolderLock(const std::vector<std::string>& paths) {
+  struct Folder {
+    dev_t dev;
+    ino_t ino;
+    int fd;
+  };
+  std::vector<Folder> folders;
+  for (const std::string& path : paths) {
+    const int fd = ::open(FolderOf(ResolveLink(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) continue;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      continue;
+    }
+    // A second lock on a folder already held would wait for ourselves.
+    bool seen = false;
+    for (const Folder& f : folders) seen = seen || (f.dev == st.st_dev && f.ino == st.st_ino);
+    if (seen) {
+      ::close(fd);
+      continue;
+    }
+    folders.push_back({st.st_dev, st.st_ino, fd});
+  }
+  std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+    return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+  });
+  for (const Folder& f : folders) {
+    int rc;
+    while ((rc = ::flock(f.fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0) {
+      fds_.push_back(f.fd);
+    } else {
+      ::close(f.fd);
+    }
+  }
+}
+
+FolderLock::~FolderLock() {
+  for (int fd : fds_) ::close(fd);
 }
 
 }  // namespace quarvel

@@ -1,37 +1,82 @@
 #pragma once
-// An output file written under a temporary name in its final folder and
-// renamed over the final name only once it is complete, so a failed or
-// cancelled write never leaves a half-written file under the real name.
+// Output files written where nobody sees them and put in place only once
+// they are complete: unnamed (O_TMPFILE) where the file system allows it, a
+// hidden temporary name otherwise, which the catchable signals remove. Two
+// files can be replaced as a pair: both new, or on failure both old.
 
 #include <string>
+#include <vector>
 
 namespace quarvel {
 
 class PendingFile {
  public:
   PendingFile() = default;
-  ~PendingFile();  // removes the temporary file unless it was committed
+  ~PendingFile();  // discards the new file unless it was committed
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  // Creates the temporary file beside `finalPath`. A symbolic link as the
+  // Creates the new file in the final name's folder. A symbolic link as the
   // final name is followed, so the file it points to is the one replaced.
   // False with errno set when the folder cannot take a new file.
   bool Create(const std::string& finalPath);
 
   int fd() const { return fd_; }
+  // The name the file will replace, links resolved.
+  const std::string& finalPath() const { return finalPath_; }
 
-  // Closes the file; false with errno set when the last writes failed.
-  bool Close();
+  // Called once everything is written: starts writing the data back to the
+  // disk now, so that putting the file in place later waits on nothing.
+  // False with errno set when the writes failed.
+  bool Finish();
 
-  // Renames the closed file over the final name. False with errno set.
+  // Puts the finished file in place. False with errno set; the old file
+  // then stays.
   bool Commit();
 
+  // Names are handed out unnamed where the file system can; tests turn this
+  // off to exercise the named temporary files other file systems get.
+  static void UseUnnamedFiles(bool enabled);
+
  private:
+  friend bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed);
+
+  bool GiveTemporaryName();
+  void Discard();
+
   std::string finalPath_;
-  std::string tempPath_;
+  std::string tempPath_;  // empty while the file has no name
   int fd_ = -1;
+  int signalSlot_ = -1;  // registration for removal on a signal
   bool committed_ = false;
+};
+
+// Replaces `first`, then `second`. If `second` cannot be put in place, the
+// old `first` is put back (or the new one removed when there was none), so a
+// failure leaves both old files as they were. Catchable signals wait until
+// both names have changed. On failure `*failed` says which file failed and
+// errno why.
+bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed);
+
+// Why a new file could not replace `path` (errno value), checked before
+// anything is written: a name longer than the folder allows, an existing
+// file marked immutable or append-only, or a sticky folder where another
+// user owns it. 0 when nothing is in the way as far as can be told.
+int ReplaceObstacle(const std::string& path);
+
+// Holds exclusive locks on the folders holding `paths` (links resolved),
+// so that processes replacing or rewriting files there take turns. Each
+// folder is locked once, in a fixed order. A folder that cannot be opened
+// or locked is left without a lock.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::vector<std::string>& paths);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  std::vector<int> fds_;
 };
 
 }  // namespace quarvel
