@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "table/file_table.h"
@@ -150,7 +151,8 @@ class TForm1 : public QMainWindow {
   void AddBinFile(const QString& fileName, uint32_t offset, bool lock);
   int GetMaxIndex() const;
   void SetRowData(int index, const QString& fileName, uint32_t offset, bool lock);
-  void WMDropFiles(const QStringList& paths);
+  // Paths as the bytes of the names on disk, which need not be UTF-8.
+  void WMDropFiles(const std::vector<std::string>& paths);
 
   // --- display and editing rules of the grid (main_form_table.cpp) ---
   void asgGetDisplText(int col, int row, QString& value) const;
@@ -209,6 +211,9 @@ class TForm1 : public QMainWindow {
   void ConnectHandlers();
   // Keyboard focus back to the main window after a refusal or warning box.
   void TakeFocus();
+  // Adds one file and shows what refused it. `cameAsText`: the path went
+  // through a QString, where bytes that are not UTF-8 became U+FFFD.
+  void AddPath(const std::string& path, uint32_t offset, bool lock, bool cameAsText);
 
   FileTable table_;
   FileTableModel* model_ = nullptr;

@@ -11,6 +11,7 @@
 #include "app/file_table_view.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
+#include "encoding/utf8_text.h"
 #include "hex/hex_text.h"
 #include "table/add_file.h"
 
@@ -23,6 +24,17 @@ constexpr int kPointerStep = FileTableView::kRowHeight;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
+
+// The name on disk behind a file URL. toLocalFile() turns bytes that are not
+// UTF-8 into U+FFFD, naming a file that does not exist; such a path is taken
+// from its percent-encoded form instead, so the name check sees it as it is.
+std::string LocalFileBytes(const QUrl& url) {
+  const QByteArray bytes =
+      QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  if (IsValidUtf8(bytes.toStdString())) return S(url.toLocalFile());
+  const QString host = url.host();
+  return (host.isEmpty() ? std::string() : "//" + S(host)) + bytes.toStdString();
+}
 
 }  // namespace
 
@@ -115,13 +127,30 @@ void TForm1::acAddNewRowExecute() {
 }
 
 void TForm1::AddBinFile(const QString& fileName, uint32_t offset, bool lock) {
-  switch (quarvel::AddBinFile(table_, S(fileName), offset, lock)) {
+  AddPath(S(fileName), offset, lock, /*cameAsText=*/true);
+}
+
+void TForm1::AddPath(const std::string& path, uint32_t offset, bool lock, bool cameAsText) {
+  AddOutcome outcome = quarvel::AddBinFile(table_, path, offset, lock);
+  // A name from the browse dialog or the path box that was not UTF-8 on disk
+  // now holds U+FFFD and names no file: say why rather than that it is missing.
+  if (outcome == AddOutcome::FileMissing && cameAsText &&
+      Q(path).contains(QChar::ReplacementCharacter)) {
+    outcome = AddOutcome::NameNotUtf8;
+  }
+  switch (outcome) {
     case AddOutcome::TooManyFiles:
       ShowMessageBox(this, Q(kMsgTooManyFiles), QStringLiteral("警告"), BoxIcon::Error);
       TakeFocus();
       return;
     case AddOutcome::FileMissing:
       ShowMessageBox(this, Q(kMsgFileMissing), QStringLiteral("错误"), BoxIcon::Error);
+      TakeFocus();
+      return;
+    case AddOutcome::NameNotUtf8:
+    case AddOutcome::NameHasControl:
+      ShowMessageBox(this, Q(NameRefusalMessage(outcome, path)), QStringLiteral("错误"),
+                     BoxIcon::Error);
       TakeFocus();
       return;
     case AddOutcome::Added:
@@ -138,16 +167,16 @@ void TForm1::SetRowData(int index, const QString& fileName, uint32_t offset, boo
 }
 
 // Paths arrive whole: a path cut to a fixed length would name another file.
-void TForm1::WMDropFiles(const QStringList& paths) {
+void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
   if (!DropFitsLimit(table_, static_cast<int>(paths.size()))) {
     ShowMessageBox(this, Q(kMsgDropTooMany), QStringLiteral("警告"), BoxIcon::Warning);
     TakeFocus();
     return;
   }
-  for (const QString& path : paths) {
+  for (const std::string& path : paths) {
     const bool lock = chkLockOffset->isChecked();
     const uint32_t offset = HexStrToInt(S(edtOffset->text()));
-    AddBinFile(path, offset, lock);
+    AddPath(path, offset, lock, /*cameAsText=*/false);
     if (chkLockOffset->isChecked()) chkLockOffset->setChecked(false);
   }
 }
@@ -164,10 +193,10 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  QStringList paths;
+  std::vector<std::string> paths;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths << url.toLocalFile();
-  if (paths.isEmpty()) {
+    if (url.isLocalFile()) paths.push_back(LocalFileBytes(url));
+  if (paths.empty()) {
     event->ignore();
     return;
   }

@@ -11,7 +11,9 @@
 #include "cli/cli_output.h"
 #include "config/cfg_file.h"
 #include "merge/image_writer.h"
+#include "merge/pending_file.h"
 #include "table/add_file.h"
+#include "table/file_name.h"
 #include "table/file_table.h"
 #include "table/source_file.h"
 
@@ -59,15 +61,22 @@ int Add(const Arguments& a) {
   bool refused = false;
   bool lock = a.lock;  // like the lock box, it applies to one add attempt only
   for (const std::string& file : a.files) {
-    switch (AddBinFile(table, file, a.offset.value_or(0), lock)) {
+    // Named in printable form: a refused name may hold a line break.
+    const AddOutcome outcome = AddBinFile(table, file, a.offset.value_or(0), lock);
+    switch (outcome) {
       case AddOutcome::Added:
         break;
       case AddOutcome::TooManyFiles:
-        Fail(kMsgTooManyFiles, file);
+        Fail(kMsgTooManyFiles, PrintableName(file));
         refused = true;
         break;
       case AddOutcome::FileMissing:
-        Fail(kMsgFileMissing, file);
+        Fail(kMsgFileMissing, PrintableName(file));
+        refused = true;
+        break;
+      case AddOutcome::NameNotUtf8:
+      case AddOutcome::NameHasControl:
+        Fail(NameRefusalMessage(outcome, file));
         refused = true;
         break;
     }
@@ -111,6 +120,8 @@ int Merge(const Arguments& a) {
   options.insertMode = a.insert;
   const uint8_t fill = static_cast<uint8_t>(a.fill.value_or(0xFF) & 0xFF);
   options.fillByte = [fill] { return fill; };
+  options.configFiles = {a.config};
+  options.requireSources = !a.allowMissing;
   MergeResult result = MergeImage(table, a.target, options);
   if (!result.ok) {
     Fail(result.message);
@@ -145,8 +156,12 @@ int Main(const std::vector<std::string>& args) {
     std::cout << HelpText(a.command);
     return kExitOk;
   }
-  if (a.command == "add") return Add(a);
-  if (a.command == "rebuild") return Rebuild(a);
+  // Read, change and save as one step: parallel runs on one configuration
+  // take turns instead of saving over each other's rows.
+  if (a.command == "add" || a.command == "rebuild") {
+    FolderLock lock({a.config});
+    return a.command == "add" ? Add(a) : Rebuild(a);
+  }
   if (a.command == "merge") return Merge(a);
   return List(a);
 }

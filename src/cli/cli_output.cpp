@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "table/file_name.h"
 #include "table/source_file.h"
 
 namespace quarvel::cli {
@@ -69,15 +70,18 @@ std::string ListAsJson(const FileTable& table) {
   return out;
 }
 
+// Every text in printable form: a hand-made configuration can hold control
+// characters in any cell, and one row must stay one line.
 std::string ListAsText(const FileTable& table) {
-  std::string out = Pad("行", 4) + "  " + Pad(table.GetCell(colIndex, 0), 5) + "  " +
-                    Pad(table.GetCell(colSize, 0), 10) + "  " + Pad(table.GetCell(colOffset, 0), 10) +
-                    "  " + Pad("锁定", 4) + "  " + table.GetCell(colFileName, 0) + "\n";
+  const auto cell = [&](int col, int row) { return PrintableName(table.GetCell(col, row)); };
+  std::string out = Pad("行", 4) + "  " + Pad(cell(colIndex, 0), 5) + "  " +
+                    Pad(cell(colSize, 0), 10) + "  " + Pad(cell(colOffset, 0), 10) + "  " +
+                    Pad("锁定", 4) + "  " + cell(colFileName, 0) + "\n";
   for (int r = 1; r < table.RowCount(); ++r) {
     const std::string path = table.GetCell(colFileName, r);
-    out += Pad(std::to_string(r), 4) + "  " + Pad(table.GetCell(colIndex, r), 5) + "  " +
-           Pad(table.GetCell(colSize, r), 10) + "  " + Pad(table.GetCell(colOffset, r), 10) + "  " +
-           Pad(table.IsLocked(r) ? "是" : "否", 4) + "  " + path +
+    out += Pad(std::to_string(r), 4) + "  " + Pad(cell(colIndex, r), 5) + "  " +
+           Pad(cell(colSize, r), 10) + "  " + Pad(cell(colOffset, r), 10) + "  " +
+           Pad(table.IsLocked(r) ? "是" : "否", 4) + "  " + PrintableName(path) +
            (path.empty() || IsExistingFile(path) ? "" : "  (不存在)") + "\n";
   }
   return out;

@@ -4,6 +4,7 @@
 
 #include "config/cfg_colors.h"
 #include "encoding/gbk_text.h"
+#include "encoding/utf8_text.h"
 
 namespace quarvel {
 
@@ -197,11 +198,13 @@ TaggedValue ByteCursor::Value() {
     case tagFalse:
     case tagTrue:
       break;
-    case tagSet:
-      for (std::string_view member = ShortString(); !member.empty(); member = ShortString()) {
-        v.members.emplace_back(member);
+    case tagSet: {
+      const size_t start = pos_;
+      while (!ShortString().empty()) {
       }
+      v.set = data_.substr(start, pos_ - start);
       break;
+    }
     case tagWString: {
       std::string_view b = Bytes(uint64_t{2} * U32());
       std::u16string w(b.size() / 2, u'\0');
@@ -209,11 +212,11 @@ TaggedValue ByteCursor::Value() {
         w[i] = static_cast<char16_t>(static_cast<uint8_t>(b[2 * i]) |
                                      (static_cast<uint8_t>(b[2 * i + 1]) << 8));
       }
-      v.text = LimitToGbk(Utf16ToUtf8(w));
+      v.text = Utf16ToUtf8(w);
       break;
     }
     case tagUtf8String:
-      v.text = LimitToGbk(Bytes(U32()));
+      v.text = RepairUtf8(Bytes(U32()));
       break;
     default:
       --pos_;

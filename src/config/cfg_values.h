@@ -39,9 +39,8 @@ bool SameName(std::string_view a, std::string_view b);
 // The smallest integer tag that holds the value, and its payload.
 std::string EncodeInteger(int64_t value);
 
-// A text from the table (UTF-8, holding what code page 936 can) as a tagged
-// value: ASCII as 0x06/0x0C; otherwise UTF-8 (0x14) when that is shorter
-// than UTF-16, else UTF-16 (0x12).
+// A text from the table (UTF-8) as a tagged value: ASCII as 0x06/0x0C;
+// otherwise UTF-8 (0x14) when that is shorter than UTF-16, else UTF-16 (0x12).
 std::string EncodeText(std::string_view utf8);
 
 // Appends records to a byte string.
@@ -74,13 +73,18 @@ class CfgFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A tagged value as read. Texts are decoded to UTF-8 holding only what code
-// page 936 can; identifiers and set members stay as stored.
+// A tagged value as read. Texts are decoded to valid UTF-8: 8-bit texts
+// from code page 936, UTF-16 and UTF-8 texts in full (an unpaired surrogate
+// or a malformed sequence becomes U+FFFD); identifiers and set members stay
+// as stored.
 struct TaggedValue {
   uint8_t tag = 0;
   int64_t integer = 0;
   std::string text;
-  std::vector<std::string> members;
+  // A set as stored, a view into the bytes read: its members as short
+  // strings up to the empty one that ends them. Walked with a ByteCursor
+  // where the members are checked, so a long set costs no memory of its own.
+  std::string_view set;
 
   bool IsInteger() const { return tag == tagInt8 || tag == tagInt16 || tag == tagInt32; }
   bool IsBoolean() const { return tag == tagFalse || tag == tagTrue; }

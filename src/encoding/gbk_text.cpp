@@ -63,8 +63,15 @@ size_t Utf8UnitLength(const char* p, size_t n) {
   return len;
 }
 
+// A lead byte and a trail byte make one character even when it has no
+// mapping; any other byte stands alone, so the byte after a bad lead byte
+// (a space, a letter) is read on its own and kept.
 size_t GbkUnitLength(const char* p, size_t n) {
-  return static_cast<unsigned char>(p[0]) >= 0x81 && n >= 2 ? 2 : 1;
+  const auto lead = static_cast<unsigned char>(p[0]);
+  if (lead < 0x81 || lead > 0xFE || n < 2) return 1;
+  const auto trail = static_cast<unsigned char>(p[1]);
+  const bool isTrail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE);
+  return isTrail ? 2 : 1;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "merge/image_layout.h"
 #include "merge/pending_file.h"
 #include "merge/same_file.h"
+#include "table/file_name.h"
 #include "table/source_file.h"
 
 namespace quarvel {
@@ -62,23 +63,6 @@ class SourceFile {
   int fd_;
 };
 
-bool IsControlCharacter(uint32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
-
-// A control character in a name could start a line of its own in the
-// report: such a row comes only from a hand-made configuration.
-bool HasControlCharacter(const std::string& name) {
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (IsControlCharacter(c)) return true;
-    // C1 controls as UTF-8: C2 80 to C2 9F.
-    if (c == 0xC2 && i + 1 < name.size() &&
-        IsControlCharacter(static_cast<unsigned char>(name[i + 1]))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string WhatItIs(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
@@ -97,8 +81,11 @@ std::string WhatItIs(const std::string& path) {
 std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std::string& targetPath,
                                const std::string& reportPath, const MergeOptions& options) {
   for (const RowPlacement& p : rows) {
-    if (HasControlCharacter(p.path)) {
-      return "第 " + std::to_string(p.row) + " 行的文件名含有控制字符，不能合并：" + Quoted(p.path) + "。";
+    // Only a hand-made configuration holds such a name; its line breaks
+    // would forge rows of the report.
+    if (CheckFileName(p.path) == NameFault::ControlCharacter) {
+      return "第 " + std::to_string(p.row) + " 行的文件名含有控制字符，不能合并：" +
+             Quoted(PrintableName(p.path)) + "。";
     }
   }
   for (const RowPlacement& p : rows) {

@@ -3,12 +3,16 @@
 #include <charconv>
 
 #include "hex/hex_text.h"
+#include "table/file_name.h"
 #include "table/source_file.h"
 
 namespace quarvel {
 
 AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock) {
   if (table.RowCount() > kMaxFiles) return AddOutcome::TooManyFiles;
+  if (auto fault = CheckFileName(fileName)) {
+    return *fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl;
+  }
   if (!IsExistingFile(fileName)) return AddOutcome::FileMissing;
   if (table.RowCount() > 2 || !table.GetCell(colFileName, 1).empty()) {
     const int index = GetMaxIndex(table) + 1;
@@ -18,6 +22,11 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
     SetRowData(table, 1, fileName, offset, lock);
   }
   return AddOutcome::Added;
+}
+
+std::string NameRefusalMessage(AddOutcome outcome, const std::string& fileName) {
+  return (outcome == AddOutcome::NameNotUtf8 ? kMsgNameNotUtf8 : kMsgNameHasControl) +
+         PrintableName(fileName);
 }
 
 int GetMaxIndex(const FileTable& table) {

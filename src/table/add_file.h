@@ -12,12 +12,20 @@ namespace quarvel {
 inline constexpr const char* kMsgTooManyFiles = "超过最大文件数100。";       // caption 警告, error icon
 inline constexpr const char* kMsgFileMissing = "添加的文件不存在！";         // caption 错误, error icon
 inline constexpr const char* kMsgDropTooMany = "请不要添加超过100个文件。";  // caption 警告, warning icon
+// Followed by the name (printable form); caption 错误, error icon.
+inline constexpr const char* kMsgNameNotUtf8 = "文件名不是有效的 UTF-8 编码，无法添加：";
+inline constexpr const char* kMsgNameHasControl = "文件名含有控制字符（如换行符），无法添加：";
 
-enum class AddOutcome { Added, TooManyFiles, FileMissing };
+enum class AddOutcome { Added, TooManyFiles, FileMissing, NameNotUtf8, NameHasControl };
 
 // Validates one file and adds it as a row (the blank row of an empty list is
-// reused). The new row is the last row.
+// reused). The new row is the last row. The limit is tested first, then the
+// name (see CheckFileName), then whether the file exists.
 AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock);
+
+// The message for NameNotUtf8 or NameHasControl, naming the file in printable
+// form.
+std::string NameRefusalMessage(AddOutcome outcome, const std::string& fileName);
 
 // Largest colIndex number; 0 when any data row's index is not a number.
 int GetMaxIndex(const FileTable& table);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -206,6 +207,36 @@ class MergeCommandTest : public QObject {
                                   QStringLiteral("\"是源文件之一，不能覆盖。|") + kErrorIcon);
     QCOMPARE(ReadFileBytes(a), Pattern(0x20, 1));
     QVERIFY(!QFile::exists(Path("a.txt")));
+  }
+
+  // The configuration last opened or saved and the automatic one hold the
+  // user's list: a merge never writes its image over them.
+  void aMergeNeverReplacesAConfigurationFile() {
+    const QString a = Path("a.bin");
+    Write(a, Pattern(0x20, 1));
+    form_->AddBinFile(a, 0, false);
+    const QString opened = Path("project.Cfg");
+    Write(opened, "the user's list");
+    form_->FCfgFileName = opened;
+    for (const QString& target : {opened, form_->AutoCfgFileName()}) {
+      const bool existed = QFile::exists(target);
+      ModalScript answers;
+      const QString offered = form_->FTargetFileName.isEmpty()
+                                  ? QStringLiteral("unnamed.bin")
+                                  : QFileInfo(form_->FTargetFileName).fileName();
+      answers.Then(TypeTargetPath(target, offered, QStringLiteral("Bin File (*.bin)")));
+      answers.Then(test::PressBoxButton(QMessageBox::Yes));  // replace, or create
+      answers.Then(test::PressBoxButton(QMessageBox::Ok));
+      form_->acMerge->trigger();
+      QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+      QCOMPARE(answers.seen.size(), 3);
+      QCOMPARE(answers.seen[2], QStringLiteral("错误|目标文件\"") + target +
+                                    QStringLiteral("\"是配置文件，不能覆盖。|") + kErrorIcon);
+      QCOMPARE(QFile::exists(target), existed);
+    }
+    QCOMPARE(ReadFileBytes(opened), QByteArray("the user's list"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("a.bin"), QStringLiteral("project.Cfg")}));
   }
 
   void aLongMergeShowsProgressAndCancelKeepsTheOldTarget() {

@@ -129,8 +129,7 @@ TEST(CfgReader, TextsAreStoredAsInTheFile) {
 
 TEST(CfgReader, TextEncodingsAndCodePage) {
   FileTable t;
-  // 8-bit texts are code page 936; UTF-8 and UTF-16 texts keep only what
-  // that code page holds.
+  // 8-bit texts are code page 936; UTF-8 and UTF-16 texts are kept whole.
   const std::string gbkText = Short("Cell") + Hex("06 04 CE C4 BC FE");
   const std::string utf16 = Short("Cell") + Hex("12 03 00 00 00 87 65 3D D8 00 DE");
   const std::string utf8 = Short("Cell") + Hex("14 05 00 00 00") + "a文b";
@@ -141,7 +140,7 @@ TEST(CfgReader, TextEncodingsAndCodePage) {
   };
   ASSERT_TRUE(ReadCfg(t, TableRecord(2) + cell(0, gbkText) + cell(1, utf16) + cell(2, utf8)));
   EXPECT_EQ(t.StoredText(0, 1), "文件");
-  EXPECT_EQ(t.StoredText(1, 1), "文?");
+  EXPECT_EQ(t.StoredText(1, 1), "文😀");
   EXPECT_EQ(t.StoredText(2, 1), "a文b");
 }
 

@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +22,7 @@
 #include "hex/hex_text.h"
 #include "merge/allocation_report.h"
 #include "merge/image_writer.h"
+#include "merge/pending_file.h"
 
 using namespace quarvel;
 namespace fs = std::filesystem;
@@ -102,6 +110,7 @@ class MergeTest : public ::testing::Test {
 
   MergeResult Merge(bool insertMode, const std::string& fillText = "0xFF") {
     MergeOptions options;
+    options.configFiles = {(dir_ / "project.Cfg").string(), (dir_ / "notes.txt").string()};
     options.insertMode = insertMode;
     options.fillByte = [fillText] { return FillByteFromText(fillText); };
     return MergeImage(table_, target_, options);
@@ -125,6 +134,20 @@ class MergeTest : public ::testing::Test {
   FileTable table_;
   std::string target_;
 };
+
+void MakeNode(const fs::path& p, mode_t kind) {
+  ASSERT_EQ(::mknod(p.c_str(), kind | 0666, kind == S_IFCHR ? makedev(1, 3) : 0), 0) << p;
+}
+
+void MakeSocket(const fs::path& p) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(p.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, p.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
 
 // The report's row lines, each without its CR LF.
 std::vector<std::string> ReportRowLines(const std::string& report) {
@@ -329,6 +352,40 @@ TEST_F(MergeTest, FailuresLeaveOlderOutputsAndSayWhatFailed) {
        "分配报告\"" + (dir_ / "b.txt").string() + "\"是源文件之一，不能覆盖。"},
       {"a source of 4 GiB or more", [&] { fs::resize_file(b, 0x100000010ull); }, [&] { return target_; },
        "源文件\"" + b + "\"达到或超过 4 GiB，无法放入 32 位地址的目标文件。"},
+      {"the target is a device node", [&] { MakeNode(dir_ / "dev.bin", S_IFCHR); },
+       [&] { return (dir_ / "dev.bin").string(); },
+       "目标文件\"" + (dir_ / "dev.bin").string() + "\"是设备，不是普通文件，不能覆盖。"},
+      {"the target is a link to a device node",
+       [&] { MakeNode(dir_ / "dev", S_IFCHR); fs::create_symlink(dir_ / "dev", dir_ / "l.bin"); },
+       [&] { return (dir_ / "l.bin").string(); },
+       "目标文件\"" + (dir_ / "l.bin").string() + "\"是设备，不是普通文件，不能覆盖。"},
+      {"the target is a FIFO", [&] { MakeNode(dir_ / "p.bin", S_IFIFO); },
+       [&] { return (dir_ / "p.bin").string(); },
+       "目标文件\"" + (dir_ / "p.bin").string() + "\"是管道，不是普通文件，不能覆盖。"},
+      {"the target is a socket", [&] { MakeSocket(dir_ / "s.bin"); },
+       [&] { return (dir_ / "s.bin").string(); },
+       "目标文件\"" + (dir_ / "s.bin").string() + "\"是套接字，不是普通文件，不能覆盖。"},
+      {"the report is a FIFO", [&] { MakeNode(dir_ / "q.txt", S_IFIFO); },
+       [&] { return (dir_ / "q.bin").string(); },
+       "分配报告\"" + (dir_ / "q.txt").string() + "\"是管道，不是普通文件，不能覆盖。"},
+      {"the target is the configuration", [&] { WriteFile(dir_ / "project.Cfg", "cfg"); },
+       [&] { return (dir_ / "project.Cfg").string(); },
+       "目标文件\"" + (dir_ / "project.Cfg").string() + "\"是配置文件，不能覆盖。"},
+      {"the report is the configuration", [&] { WriteFile(dir_ / "notes.txt", "cfg"); },
+       [&] { return (dir_ / "notes.bin").string(); },
+       "分配报告\"" + (dir_ / "notes.txt").string() + "\"是配置文件，不能覆盖。"},
+      {"the report is a link to the image",
+       [&] { WriteFile(dir_ / "flash.img", "image"); fs::create_symlink(dir_ / "flash.img", dir_ / "flash.txt"); },
+       [&] { return (dir_ / "flash.img").string(); },
+       "分配报告\"" + (dir_ / "flash.txt").string() + "\"与目标文件\"" + (dir_ / "flash.img").string() +
+           "\"是同一个文件，不能覆盖。"},
+      {"the report's name is longer than a name may be", [] {},
+       [&] { return (dir_ / (std::string(253, 'n') + ".b")).string(); },
+       "无法替换分配报告\"" + (dir_ / (std::string(253, 'n') + ".txt")).string() + "\"：路径过长。"},
+      {"a name holds a line break",
+       [&] { WriteFile(dir_ / "x\ny.bin", "x"); table_.SetCell(colFileName, 2, (dir_ / "x\ny.bin").string()); },
+       [&] { return target_; },
+       "第 2 行的文件名含有控制字符，不能合并：\"" + (dir_ / "x\\ny.bin").string() + "\"。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -411,6 +468,126 @@ TEST_F(MergeTest, ReportBesideTheImageInFull) {
   expected.AddRow(1, (dir_ / "a").string(), 0x80, 0, false);
   expected.AddRow(2, (dir_ / "b").string(), 0x10, 0x80, true);
   EXPECT_EQ(report, expected.Complete(target_, 0x90));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MergeTest, MissingSourcesStopAMergeOnlyWhenRequired) {
+  Load({{"a.bin", 0x10, 0x10, 0, false}, {"gone.bin", kMissing, 0, 0x10, false}});
+  PlantOldOutputs();
+  MergeOptions options;
+  options.requireSources = true;
+  const MergeResult refused = MergeImage(table_, target_, options);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.message, "第 2 行的源文件\"" + (dir_ / "gone.bin").string() + "\"不存在或无法读取。");
+  ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
+
+  // A folder where a source should be cannot be read either.
+  fs::create_directory(dir_ / "gone.bin");
+  EXPECT_EQ(MergeImage(table_, target_, options).message, refused.message);
+  fs::remove(dir_ / "gone.bin");
+
+  options.requireSources = false;
+  ASSERT_TRUE(MergeImage(table_, target_, options).ok);
+  EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x10}}, 0xFF));
+}
+
+// A report that cannot take its place once the image has taken its own
+// puts the old image back: the pair is replaced whole or not at all.
+TEST_F(MergeTest, AReportThatCannotBePlacedPutsTheOldImageBack) {
+  Load({{"a.bin", 0x200000, 0x200000, 0, false}});
+  PlantOldOutputs();
+  const fs::path report = ReportPathFor(target_);
+  MergeOptions options;
+  // Checked before writing, the old report could be replaced; by the time
+  // the pair is put in place a folder stands in its way.
+  options.progress = [&](uint64_t done, uint64_t) {
+    if (done > 0 && fs::is_regular_file(report)) {
+      fs::remove(report);
+      fs::create_directories(report / "kept");
+    }
+    return true;
+  };
+  const MergeResult result = MergeImage(table_, target_, options);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "无法写入分配报告\"" + report.string() + "\"：这是一个文件夹。");
+  EXPECT_EQ(ReadFile(target_), "old image");
+  EXPECT_TRUE(fs::is_directory(report / "kept"));
+
+  // Without an older image the new one is taken away again.
+  fs::remove(target_);
+  EXPECT_FALSE(MergeImage(table_, target_, options).ok);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a.bin", "out.txt"}));
+}
+
+TEST_F(MergeTest, AnImmutableOldReportIsFoundBeforeWriting) {
+  Load({{"a.bin", 0x10, 0x10, 0, false}});
+  PlantOldOutputs();
+  const std::string report = ReportPathFor(target_);
+  const int fd = ::open(report.c_str(), O_RDONLY);
+  int flags = 0;
+  ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+  flags |= FS_IMMUTABLE_FL;
+  if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "this file system or container cannot mark files immutable";
+  }
+  const MergeResult result = Merge(false);
+  flags &= ~FS_IMMUTABLE_FL;
+  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  ::close(fd);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "无法替换分配报告\"" + report + "\"：没有访问权限。");
+  ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
+}
+
+// A merge ended by a signal half-way leaves the older outputs and nothing
+// else: an unnamed file vanishes with the process; a named temporary file
+// (file systems without unnamed files) is removed by the catchable signals.
+TEST_F(MergeTest, ASignalMidMergeLeavesNothingBehind) {
+  Load({{"a.bin", 0x300000, 0x300000, 0, false}});
+  for (const bool unnamed : {true, false}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      if (!unnamed && sig == SIGKILL) continue;  // nothing can run after SIGKILL
+      SCOPED_TRACE(std::string(unnamed ? "unnamed " : "named ") + strsignal(sig));
+      PlantOldOutputs();
+      int pipeFds[2];
+      ASSERT_EQ(::pipe(pipeFds), 0);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(pipeFds[0]);
+        PendingFile::UseUnnamedFiles(unnamed);
+        MergeOptions options;
+        options.progress = [&](uint64_t done, uint64_t) {
+          if (done < 0x100000) return true;
+          // Tells the parent how many names the half-written image has.
+          char hidden = '0';
+          for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename().string().rfind(".out.bin.", 0) == 0) ++hidden;
+          }
+          (void)!::write(pipeFds[1], &hidden, 1);
+          ::raise(sig);
+          return true;
+        };
+        MergeImage(table_, target_, options);
+        ::_exit(0);
+      }
+      ::close(pipeFds[1]);
+      char hidden = '?';
+      EXPECT_EQ(::read(pipeFds[0], &hidden, 1), 1);
+      ::close(pipeFds[0]);
+      EXPECT_EQ(hidden, unnamed ? '0' : '1');
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
+    }
+  }
 }
 
 }  // namespace

@@ -49,6 +49,42 @@ TEST_F(AddFileTest, RefusesMissingFilesAndFolders) {
   EXPECT_TRUE(table_.IsEmptyList());
 }
 
+// Real files whose names are not UTF-8 or hold control characters: refused
+// for the name whether or not they exist, after the limit, table unchanged.
+TEST_F(AddFileTest, RefusesNamesThatAreNotUtf8OrHoldControlCharacters) {
+  const std::string good = MakeFile("good.bin", 4);
+  ASSERT_EQ(AddBinFile(table_, good, 0, false), AddOutcome::Added);
+  const FileTable before = table_;
+  const struct {
+    std::string name;
+    AddOutcome outcome;
+    std::string shown;
+  } cases[] = {
+      {"M\xE4rz.bin", AddOutcome::NameNotUtf8, "M\\xE4rz.bin"},
+      {"\xCE\xC4.bin", AddOutcome::NameNotUtf8, "\\xCE\\xC4.bin"},
+      {"a\nb.bin", AddOutcome::NameHasControl, "a\\nb.bin"},
+      {"cr\r.bin", AddOutcome::NameHasControl, "cr\\r.bin"},
+      {"\x1B[2J.bin", AddOutcome::NameHasControl, "\\x1B[2J.bin"},
+      {"nel\xC2\x85.bin", AddOutcome::NameHasControl, "nel\\u0085.bin"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = MakeFile(c.name, 4);
+    ASSERT_TRUE(IsExistingFile(path)) << c.shown;
+    EXPECT_EQ(AddBinFile(table_, path, 0, true), c.outcome) << c.shown;
+    EXPECT_EQ(AddBinFile(table_, path + ".gone", 0, true), c.outcome) << c.shown;
+    EXPECT_EQ(NameRefusalMessage(c.outcome, path),
+              (c.outcome == AddOutcome::NameNotUtf8 ? kMsgNameNotUtf8 : kMsgNameHasControl) +
+                  (dir_ / c.shown).string());
+  }
+  ASSERT_EQ(table_.RowCount(), before.RowCount());
+  for (int r = 0; r < table_.RowCount(); ++r) {
+    for (int c = 0; c < kColumnCount; ++c) EXPECT_EQ(table_.GetCell(c, r), before.GetCell(c, r));
+  }
+
+  for (int i = 1; i < 100; ++i) ASSERT_EQ(AddBinFile(table_, good, 0, false), AddOutcome::Added);
+  EXPECT_EQ(AddBinFile(table_, (dir_ / "a\nb.bin").string(), 0, false), AddOutcome::TooManyFiles);
+}
+
 TEST_F(AddFileTest, LimitIsOneHundredFiles) {
   const std::string a = MakeFile("a.bin", 1);
   for (int i = 0; i < 99; ++i) ASSERT_EQ(AddBinFile(table_, a, 0, false), AddOutcome::Added);

@@ -173,11 +173,17 @@ QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size) {
 }
 
 void DropFiles(QWidget* window, const QStringList& paths, QPoint pos) {
-  QMimeData mime;
   QList<QUrl> urls;
   for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  DropUrls(window, urls, pos);
+}
+
+void DropUrls(QWidget* window, const QList<QUrl>& urls, QPoint pos) {
+  QMimeData mime;
   mime.setUrls(urls);
   // File managers offer the paths as plain text too, which text boxes take.
+  QStringList paths;
+  for (const QUrl& url : urls) paths << url.toLocalFile();
   mime.setText(paths.join(u'\n'));
   QWindow* handle = window->windowHandle();
   QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -113,6 +114,8 @@ QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size);
 // the platform does: drag enter, then drop, routed to the widget under the
 // point. Pending events are processed afterwards.
 void DropFiles(QWidget* window, const QStringList& paths, QPoint pos);
+// The same with URLs as given, e.g. one whose path bytes are not UTF-8.
+void DropUrls(QWidget* window, const QList<QUrl>& urls, QPoint pos);
 
 // Centre of a grid cell in the grid's viewport coordinates (row 0: header).
 QPoint CellCentre(const TForm1& form, int col, int row);
