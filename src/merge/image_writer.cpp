@@ -113,11 +113,11 @@ std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std:
   if (std::string kind = WhatItIs(targetPath); !kind.empty()) {
     return "目标文件" + Quoted(targetPath) + "是" + kind + "，不是普通文件，不能覆盖。";
   }
-  if (std::string kind = WhatItIs(reportPath); !kind.empty()) {
-    return "分配报告" + Quoted(reportPath) + "是" + kind + "，不是普通文件，不能覆盖。";
-  }
   if (::stat(reportPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return "无法写入分配报告" + Quoted(reportPath) + "：" + Reason(EISDIR) + "。";
+  }
+  if (std::string kind = WhatItIs(reportPath); !kind.empty()) {
+    return "分配报告" + Quoted(reportPath) + "是" + kind + "，不是普通文件，不能覆盖。";
   }
   if (NamesSameFile(reportPath, targetPath)) {
     return "分配报告" + Quoted(reportPath) + "与目标文件" + Quoted(targetPath) + "是同一个文件，不能覆盖。";
@@ -209,7 +209,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   }
 
   struct stat st {};
-  if (::fstat(image.fd(), &st) != 0 || !image.Finish()) return writeFailure(errno);
+  if (::fstat(image.fd(), &st) != 0) return writeFailure(errno);
   const uint32_t imageLength = static_cast<uint32_t>(st.st_size);
 
   PendingFile reportFile;
@@ -219,7 +219,6 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   };
   if (!reportFile.Create(reportPath)) return reportFailure();
   if (!WriteWhole(reportFile.fd(), text)) return reportFailure();
-  if (!reportFile.Finish()) return reportFailure();
 
   // Merges into the same folder take turns here, so each pair that lands is
   // one merge's image with that merge's report.

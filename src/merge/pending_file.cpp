@@ -1,5 +1,6 @@
 #include "merge/pending_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -230,11 +232,6 @@ bool PendingFile::Create(const std::string& finalPath) {
   return true;
 }
 
-bool PendingFile::Finish() {
-  if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno == EIO) return false;
-  return true;
-}
-
 bool PendingFile::GiveTemporaryName() {
   if (!tempPath_.empty()) return true;
   return LinkUnnamed(fd_, finalPath_, tempPath_);
@@ -249,59 +246,107 @@ bool PendingFile::Commit() {
   return true;
 }
 
+namespace {
+
+// Where a committed file's predecessor went while the pair is being put in
+// place, so that it can come back.
+struct Placement {
+  bool swapped = false;  // the old file now has the pending file's hidden name
+  bool created = false;  // there was no old file
+  std::string backup;    // a second name of the old file, where swapping failed
+};
+
+// Swapping names with the old file is one step that waits on nothing: unlike
+// a rename over it, it does not make the file system write the new data
+// out first, so both files of a pair change names within microseconds.
+bool Place(const std::string& tempPath, const std::string& finalPath, Placement& placement) {
+  struct stat st {};
+  if (::lstat(finalPath.c_str(), &st) != 0) {
+    placement.created = true;
+    return ::rename(tempPath.c_str(), finalPath.c_str()) == 0;
+  }
+  if (Exchange(tempPath, finalPath)) {
+    placement.swapped = true;
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  const std::string backup = HiddenNameFor(finalPath);
+  if (::link(finalPath.c_str(), backup.c_str()) == 0) placement.backup = backup;
+  if (::rename(tempPath.c_str(), finalPath.c_str()) == 0) return true;
+  const int error = errno;
+  if (!placement.backup.empty()) ::unlink(placement.backup.c_str());
+  errno = error;
+  return false;
+}
+
+void PutBack(const std::string& tempPath, const std::string& finalPath, const Placement& placement) {
+  if (placement.swapped) {
+    Exchange(tempPath, finalPath);
+  } else if (!placement.backup.empty()) {
+    ::rename(placement.backup.c_str(), finalPath.c_str());
+  } else if (placement.created) {
+    ::unlink(finalPath.c_str());
+  }
+}
+
+// Where files are created unnamed, a hidden name of a final name exists
+// only while a commit holds the folder lock: one found there now was left by
+// a commit that was killed half-way (SIGKILL, power loss), and goes.
+void RemoveLeftovers(const std::string& finalPath) {
+  const std::string prefix = "." + NameOf(finalPath).substr(0, 200) + ".";
+  DIR* dir = ::opendir(FolderOf(finalPath).c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view suffix = name.substr(prefix.size());
+    if (std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      stale.emplace_back(name);
+    }
+  }
+  ::closedir(dir);
+  const std::string folder = FolderOf(finalPath);
+  for (const std::string& name : stale) ::unlink(((folder == "/" ? "" : folder) + "/" + name).c_str());
+}
+
+void ForgetOld(const std::string& tempPath, const Placement& placement) {
+  if (placement.swapped) ::unlink(tempPath.c_str());
+  if (!placement.backup.empty()) ::unlink(placement.backup.c_str());
+}
+
+}  // namespace
+
 bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed) {
   SignalBlock block;
   const auto fail = [&](const PendingFile& which) {
     if (failed) *failed = &which;
     return false;
   };
+  for (PendingFile* p : {&first, &second}) {
+    if (p->tempPath_.empty()) RemoveLeftovers(p->finalPath_);
+  }
   if (!first.GiveTemporaryName()) return fail(first);
   if (!second.GiveTemporaryName()) return fail(second);
 
-  // The old first file stays reachable under `oldName` until the second is
-  // in place: swapped with the new one where the file system can, else
-  // through a second link.
-  struct stat st {};
-  const bool hadOld = ::lstat(first.finalPath_.c_str(), &st) == 0;
-  std::string oldName;
-  bool swapped = false;
-  if (hadOld && Exchange(first.tempPath_, first.finalPath_)) {
-    swapped = true;
-    oldName = first.tempPath_;
-  } else {
-    if (hadOld) {
-      if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fail(first);
-      const std::string backup = HiddenNameFor(first.finalPath_);
-      if (::link(first.finalPath_.c_str(), backup.c_str()) == 0) oldName = backup;
-    }
-    if (::rename(first.tempPath_.c_str(), first.finalPath_.c_str()) != 0) {
-      const int error = errno;
-      if (!oldName.empty()) ::unlink(oldName.c_str());
-      errno = error;
-      return fail(first);
-    }
-    first.tempPath_.clear();
-  }
-
-  if (::rename(second.tempPath_.c_str(), second.finalPath_.c_str()) != 0) {
+  Placement one, two;
+  if (!Place(first.tempPath_, first.finalPath_, one)) return fail(first);
+  if (!Place(second.tempPath_, second.finalPath_, two)) {
     const int error = errno;
-    if (swapped) {
-      Exchange(first.tempPath_, first.finalPath_);  // the new file goes with first's discard
-    } else if (!oldName.empty()) {
-      ::rename(oldName.c_str(), first.finalPath_.c_str());
-    } else if (!hadOld) {
-      ::unlink(first.finalPath_.c_str());
-    }
+    PutBack(first.tempPath_, first.finalPath_, one);
+    // What the hidden name holds now (the new file, or nothing) goes with
+    // the discard.
+    if (!one.swapped) first.tempPath_.clear();
     errno = error;
     return fail(second);
   }
-
-  if (!oldName.empty()) ::unlink(oldName.c_str());
-  if (swapped) first.tempPath_.clear();
-  first.committed_ = true;
-  second.committed_ = true;
-  first.Discard();
-  second.Discard();
+  ForgetOld(first.tempPath_, one);
+  ForgetOld(second.tempPath_, two);
+  for (PendingFile* p : {&first, &second}) {
+    p->tempPath_.clear();
+    p->committed_ = true;
+    p->Discard();
+  }
   return true;
 }
 

@@ -25,11 +25,6 @@ class PendingFile {
   // The name the file will replace, links resolved.
   const std::string& finalPath() const { return finalPath_; }
 
-  // Called once everything is written: starts writing the data back to the
-  // disk now, so that putting the file in place later waits on nothing.
-  // False with errno set when the writes failed.
-  bool Finish();
-
   // Puts the finished file in place. False with errno set; the old file
   // then stays.
   bool Commit();
@@ -51,11 +46,13 @@ class PendingFile {
   bool committed_ = false;
 };
 
-// Replaces `first`, then `second`. If `second` cannot be put in place, the
-// old `first` is put back (or the new one removed when there was none), so a
-// failure leaves both old files as they were. Catchable signals wait until
-// both names have changed. On failure `*failed` says which file failed and
-// errno why.
+// Replaces `first`, then `second`, right one after the other: nothing
+// between the two waits on the disk, and catchable signals wait until both
+// names have changed. If `second` cannot be put in place, the old `first` is
+// put back (or the new one removed when there was none), so a failure
+// leaves both old files as they were. On failure `*failed` says which file
+// failed and errno why. The caller holds a FolderLock on both folders: a
+// hidden file of either name left by a commit killed half-way is removed.
 bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed);
 
 // Why a new file could not replace `path` (errno value), checked before

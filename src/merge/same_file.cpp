@@ -9,8 +9,14 @@ namespace quarvel {
 
 namespace {
 
-std::filesystem::path Normalised(const std::string& name) {
+std::filesystem::path Normalised(const std::string& name, int linksLeft = 40) {
   std::error_code ec;
+  // A link to a file not yet there names the file it would create.
+  const std::filesystem::path link(name);
+  if (linksLeft > 0 && std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec))) {
+    const std::filesystem::path target = std::filesystem::read_symlink(link, ec);
+    if (!ec) return Normalised((link.parent_path() / target).string(), linksLeft - 1);
+  }
   std::filesystem::path p = std::filesystem::weakly_canonical(name, ec);
   if (!ec) return p;
   p = std::filesystem::absolute(name, ec);

@@ -8,7 +8,7 @@ namespace quarvel {
 // Two existing files are the same when device and inode agree (hard links
 // and symbolic links included). Otherwise the names are compared as
 // absolute paths with ".", ".." and the links of their existing folders
-// resolved.
+// resolved; a symbolic link to a file not there yet names that file.
 bool NamesSameFile(const std::string& a, const std::string& b);
 
 }  // namespace quarvel

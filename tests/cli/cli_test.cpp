@@ -3,74 +3,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "config/cfg_file.h"
+#include "table/add_file.h"
+#include "table/file_table.h"
+
+#include "cli_test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quarvel_cli_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs quarvel-cli with the arguments, stdout and stderr captured in files
-  // so that neither pipe can fill up and block.
-  CliRun Cli(const std::vector<std::string>& args) {
-    const fs::path outPath = dir_ / ".stdout", errPath = dir_ / ".stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(QUARVEL_CLI)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(QUARVEL_CLI, argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    CliRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(outPath);
-    r.err = ReadAll(errPath);
-    return r;
-  }
-
-  std::string MakeFile(const std::string& name, size_t size, char fill = 'a') {
-    const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << std::string(size, fill);
-    return p.string();
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
-};
 
 TEST_F(CliTest, UsageErrorsExitTwoWithOneLine) {
   const std::string cfg = Path("p.Cfg");
@@ -155,6 +103,80 @@ TEST_F(CliTest, AddRefusesMissingFilesAndTheLimit) {
   EXPECT_EQ(ReadAll(cfg), before);
   args.pop_back();  // 1 + 99 = 100 fits
   EXPECT_EQ(Cli(args).exitCode, 0);
+}
+
+TEST_F(CliTest, NamesBeyondGbkAreListedAndMerged) {
+  const std::string cfg = Path("p.Cfg");
+  const std::vector<std::string> names = {"März.bin", "한글.bin", "é_ñ_ø.bin", "🔧 tool.bin",
+                                          "固件_März.bin"};
+  std::vector<std::string> args = {"add", cfg};
+  std::string image;
+  for (size_t i = 0; i < names.size(); ++i) {
+    args.push_back(MakeFile(names[i], 0x10, static_cast<char>('A' + i)));
+    image += std::string(0x10, static_cast<char>('A' + i));
+  }
+  CliRun add = Cli(args);
+  ASSERT_EQ(add.exitCode, 0) << add.err;
+
+  CliRun text = Cli({"list", cfg});
+  CliRun json = Cli({"list", cfg, "--json"});
+  for (const std::string& name : names) {
+    EXPECT_NE(text.out.find(Path(name) + "\n"), std::string::npos) << text.out;
+    EXPECT_NE(json.out.find("\"path\": \"" + Path(name) + "\""), std::string::npos) << json.out;
+  }
+  EXPECT_EQ(text.out.find("(不存在)"), std::string::npos) << text.out;
+  EXPECT_EQ(json.out.find("\"exists\": false"), std::string::npos) << json.out;
+
+  CliRun merge = Cli({"merge", cfg, "-o", Path("out.bin")});
+  ASSERT_EQ(merge.exitCode, 0) << merge.err;
+  EXPECT_EQ(ReadAll(Path("out.bin")), image);
+}
+
+TEST_F(CliTest, AddRefusesNamesThatAreNotUtf8OrHoldControlCharacters) {
+  const std::string cfg = Path("p.Cfg");
+  ASSERT_EQ(Cli({"add", cfg, MakeFile("a.bin", 4)}).exitCode, 0);
+  const std::string before = ReadAll(cfg);
+  const struct {
+    std::string name;
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"evil\n2  x.bin", quarvel::kMsgNameHasControl, "evil\\n2  x.bin"},
+      {"\x1B[2Jtab\t.bin", quarvel::kMsgNameHasControl, "\\x1B[2Jtab\\t.bin"},
+      {"M\xE4rz.bin", quarvel::kMsgNameNotUtf8, "M\\xE4rz.bin"},
+  };
+  for (const auto& c : cases) {
+    CliRun r = Cli({"add", cfg, MakeFile(c.name, 4)});
+    EXPECT_EQ(r.exitCode, 1) << c.shown;
+    EXPECT_EQ(r.err, "quarvel-cli: " + c.message + Path(c.shown) + "\n");
+    EXPECT_EQ(ReadAll(cfg), before) << c.shown;
+  }
+}
+
+// A configuration made by hand (or by an older version) may hold any text:
+// each row stays one line, without raw control characters.
+TEST_F(CliTest, ListEscapesControlCharacters) {
+  quarvel::FileTable table;
+  quarvel::SetUpTable(table);
+  table.SetCell(quarvel::colIndex, 1, "1");
+  table.SetCell(quarvel::colFileName, 1, "/fw/a.bin\n2      2      0x00000010  \x1B[0m\xC2\x85.bin");
+  table.SetCell(quarvel::colSize, 1, "0x00000010");
+  table.SetCell(quarvel::colOffset, 1, "0x00000000");
+  const std::string cfg = Path("hand.Cfg");
+  ASSERT_TRUE(quarvel::SaveCfgFile(table, cfg));
+
+  CliRun text = Cli({"list", cfg});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 2) << text.out;
+  EXPECT_NE(text.out.find("/fw/a.bin\\n2      2      0x00000010  \\x1B[0m\\u0085.bin  (不存在)\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.out.find('\x1B'), std::string::npos);
+
+  CliRun json = Cli({"list", cfg, "--json"});
+  EXPECT_NE(json.out.find("\"path\": \"/fw/a.bin\\n2      2      0x00000010  \\u001b[0m\xC2\x85.bin\""),
+            std::string::npos)
+      << json.out;
 }
 
 TEST_F(CliTest, BadConfigIsNeverOverwritten) {

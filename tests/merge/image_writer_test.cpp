@@ -379,6 +379,14 @@ TEST_F(MergeTest, FailuresLeaveOlderOutputsAndSayWhatFailed) {
        [&] { return (dir_ / "flash.img").string(); },
        "分配报告\"" + (dir_ / "flash.txt").string() + "\"与目标文件\"" + (dir_ / "flash.img").string() +
            "\"是同一个文件，不能覆盖。"},
+      {"the report is a link to the image not yet written",
+       [&] { fs::create_symlink("flash.img", dir_ / "flash.txt"); },
+       [&] { return (dir_ / "flash.img").string(); },
+       "分配报告\"" + (dir_ / "flash.txt").string() + "\"与目标文件\"" + (dir_ / "flash.img").string() +
+           "\"是同一个文件，不能覆盖。"},
+      {"the report is a folder", [&] { fs::create_directory(dir_ / "r.txt"); },
+       [&] { return (dir_ / "r.bin").string(); },
+       "无法写入分配报告\"" + (dir_ / "r.txt").string() + "\"：这是一个文件夹。"},
       {"the report's name is longer than a name may be", [] {},
        [&] { return (dir_ / (std::string(253, 'n') + ".b")).string(); },
        "无法替换分配报告\"" + (dir_ / (std::string(253, 'n') + ".txt")).string() + "\"：路径过长。"},
@@ -588,6 +596,27 @@ TEST_F(MergeTest, ASignalMidMergeLeavesNothingBehind) {
       ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A merge killed between its renames can leave a hidden name behind; the
+// next merge of the same target removes it, and nothing that only looks
+// alike.
+TEST_F(MergeTest, TheNextMergeRemovesWhatAKilledOneLeftBehind) {
+  Load({{"a.bin", 0x10, 0x10, 0, false}});
+  PlantOldOutputs();
+  for (const char* name : {".out.bin.Ab12Cd", ".out.txt.XyZ789", ".out.bin.keep", ".out.bin.Ab12C-",
+                           ".other.bin.Ab12Cd"}) {
+    WriteFile(dir_ / name, "left");
+  }
+  ASSERT_TRUE(Merge(false).ok);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a.bin", "out.bin", "out.txt", ".out.bin.keep",
+                                          ".out.bin.Ab12C-", ".other.bin.Ab12Cd"}));
 }
 
 }  // namespace

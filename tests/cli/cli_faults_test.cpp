@@ -1,0 +1,278 @@
+// Command-line runs that go wrong or run side by side: refused targets and
+// reports, missing sources, signals in the middle of a merge, parallel adds
+// to one configuration and parallel merges into one target. The files a
+// user had stay byte for byte and nothing new is left beside them.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_test_support.h"
+
+namespace {
+
+// Every entry of a folder: regular files with their bytes, links with where
+// they point, anything else by its kind alone (a FIFO is never opened).
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const fs::file_status st = e.symlink_status();
+    std::string what;
+    if (fs::is_symlink(st)) {
+      what = "link to " + fs::read_symlink(e.path()).string();
+    } else if (fs::is_regular_file(st)) {
+      what = "file " + ReadAll(e.path());
+    } else {
+      what = "kind " + std::to_string(static_cast<int>(st.type()));
+    }
+    entries[e.path().filename().string()] = what;
+  }
+  return entries;
+}
+
+// The entries added, removed or changed, for a failure message; empty when
+// the folder is as it was.
+std::string Changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+  std::string changes;
+  for (const auto& [name, what] : after) {
+    const auto old = before.find(name);
+    if (old == before.end()) {
+      changes += " new: " + name;
+    } else if (old->second != what) {
+      changes += " changed: " + name;
+    }
+  }
+  for (const auto& [name, what] : before) {
+    if (!after.count(name)) changes += " gone: " + name;
+  }
+  return changes;
+}
+
+// Waits until `pid` has written at least `bytes` into a file it holds open
+// in `folder` (an unnamed file shows as "<folder>/#123 (deleted)").
+bool WaitForWriteInto(pid_t pid, const fs::path& folder, off_t bytes) {
+  const std::string prefix = folder.string() + "/";
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (fs::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path target = fs::read_symlink(it->path(), ec);
+      struct stat st {};
+      if (!ec && target.string().rfind(prefix, 0) == 0 && ::stat(it->path().c_str(), &st) == 0 &&
+          st.st_size >= bytes) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+class CliFaultTest : public CliTest {};
+
+TEST_F(CliFaultTest, RefusedMergesLeaveEverythingAsItWas) {
+  const auto in = [&](const std::string& folder, const std::string& name) {
+    return Path(folder) + "/" + name;
+  };
+  const auto quoted = [&](const std::string& folder, const std::string& name) {
+    return "\"" + in(folder, name) + "\"";
+  };
+  const auto addThen = [&](std::function<void(const std::string&)> change) {
+    return [this, change](const std::string& folder) {
+      const std::string b = folder + "/b.bin";
+      std::ofstream(b, std::ios::binary) << "BBBB";
+      ASSERT_EQ(Cli({"add", folder + "/p.Cfg", b}).exitCode, 0);
+      fs::remove(b);
+      change(b);
+    };
+  };
+  const std::string stem(252, 'n');  // stem.b fits a 255-byte name, stem.txt does not
+  const struct {
+    std::string folder, config, target, report;
+    std::function<void(const std::string& folder)> arrange;  // after the list names a.bin
+    std::string message;
+  } cases[] = {
+      {"missing", "p.Cfg", "t.bin", "t.txt", addThen([](const std::string&) {}),
+       "第 2 行的源文件" + quoted("missing", "b.bin") + "不存在或无法读取。"},
+      {"unreadable", "p.Cfg", "t.bin", "t.txt", addThen([](const std::string& b) { fs::create_directory(b); }),
+       "第 2 行的源文件" + quoted("unreadable", "b.bin") + "不存在或无法读取。"},
+      {"device", "p.Cfg", "t.bin", "t.txt",
+       [](const std::string& f) { ASSERT_EQ(::mknod((f + "/t.bin").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0); },
+       "目标文件" + quoted("device", "t.bin") + "是设备，不是普通文件，不能覆盖。"},
+      {"fifo", "p.Cfg", "t.bin", "t.txt",
+       [](const std::string& f) { ASSERT_EQ(::mkfifo((f + "/t.bin").c_str(), 0600), 0); },
+       "目标文件" + quoted("fifo", "t.bin") + "是管道，不是普通文件，不能覆盖。"},
+      {"folder", "p.Cfg", "t.bin", "t.txt", [](const std::string& f) { fs::create_directory(f + "/t.bin"); },
+       "无法创建目标文件" + quoted("folder", "t.bin") + "：这是一个文件夹。"},
+      {"targetconfig", "p.Cfg", "p.Cfg", "p.txt", nullptr,
+       "目标文件" + quoted("targetconfig", "p.Cfg") + "是配置文件，不能覆盖。"},
+      {"reportconfig", "p.txt", "p.bin", "p.txt", nullptr,
+       "分配报告" + quoted("reportconfig", "p.txt") + "是配置文件，不能覆盖。"},
+      {"reportimage", "p.Cfg", "flash.img", "flash.txt",
+       [](const std::string& f) { fs::create_symlink("flash.img", f + "/flash.txt"); },
+       "分配报告" + quoted("reportimage", "flash.txt") + "与目标文件" + quoted("reportimage", "flash.img") +
+           "是同一个文件，不能覆盖。"},
+      {"longreport", "p.Cfg", stem + ".b", stem + ".txt", nullptr,
+       "无法替换分配报告" + quoted("longreport", stem + ".txt") + "：路径过长。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = Path(c.folder);
+    fs::create_directory(folder);
+    const std::string config = folder + "/" + c.config;
+    std::ofstream(folder + "/a.bin", std::ios::binary) << std::string(16, 'A');
+    ASSERT_EQ(Cli({"add", config, folder + "/a.bin"}).exitCode, 0);
+    if (c.arrange) c.arrange(folder);
+    // An older pair wherever the names are free (a name over 255 bytes
+    // cannot be made).
+    for (const std::string& name : {c.target, c.report}) {
+      std::error_code tooLong;
+      if (!fs::exists(fs::symlink_status(folder + "/" + name, tooLong))) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << "old " << name << '\0';
+      }
+    }
+    const auto before = Snapshot(folder);
+
+    CliRun r = Cli({"merge", config, "-o", folder + "/" + c.target});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "quarvel-cli: " + c.message + "\n");
+    EXPECT_EQ(Changes(before, Snapshot(folder)), "");
+  }
+}
+
+TEST_F(CliFaultTest, AllowMissingMergesAMissingSourceAsEmpty) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string a = MakeFile("a.bin", 0x10, 'A'), b = MakeFile("b.bin", 0x10, 'B'),
+                    c = MakeFile("c.bin", 0x10, 'C');
+  ASSERT_EQ(Cli({"add", cfg, a, b, c}).exitCode, 0);
+  fs::remove(b);
+  CliRun r = Cli({"merge", cfg, "-o", Path("t.bin"), "--allow-missing"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("t.bin")), std::string(0x10, 'A') + std::string(0x10, 'C'));
+
+  // Each row: position, path, 0xLENGTH, 0xOFFSET, lock flag.
+  std::map<std::string, std::vector<std::string>> rows;
+  std::istringstream report(ReadAll(Path("t.txt")));
+  for (std::string line; std::getline(report, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() == 5) rows[w[1]] = w;
+  }
+  ASSERT_EQ(rows.count(b), 1u);
+  EXPECT_EQ(rows[b][0], "2");
+  EXPECT_EQ(rows[b][2], "0x00000000");
+  EXPECT_EQ(rows[b][3], "0x00000010");
+  EXPECT_EQ(rows[c][2], "0x00000010");
+  EXPECT_EQ(rows[c][3], "0x00000010");
+}
+
+TEST_F(CliFaultTest, ASignalMidMergeLeavesTheOldPair) {
+  // A sparse gibibyte costs no disk; the merge still writes it out.
+  const std::string big = Path("big.bin");
+  std::ofstream(big, std::ios::binary).close();
+  fs::resize_file(big, uint64_t{1} << 30);
+  const std::string cfg = Path("big.Cfg");
+  ASSERT_EQ(Cli({"add", cfg, big}).exitCode, 0);
+  const fs::path folder = dir_ / "out";
+  fs::create_directory(folder);
+  std::ofstream(folder / "t.bin", std::ios::binary) << "old image";
+  std::ofstream(folder / "t.txt", std::ios::binary) << "old report";
+  const auto before = Snapshot(folder);
+  // Where the file system has no unnamed files the new image has a hidden
+  // name until it is complete, which nothing can remove after SIGKILL.
+  const int probe = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  const bool unnamed = probe >= 0;
+  if (unnamed) ::close(probe);
+
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    if (sig == SIGKILL && !unnamed) continue;
+    SCOPED_TRACE(::strsignal(sig));
+    const pid_t pid = Start({"merge", cfg, "-o", (folder / "t.bin").string()});
+    const bool writing = WaitForWriteInto(pid, folder, off_t{16} << 20);
+    ::kill(pid, writing ? sig : SIGKILL);
+    CliRun r = Wait(pid);
+    ASSERT_TRUE(writing) << "the merge never wrote into " << folder;
+    EXPECT_EQ(r.signal, sig) << "exit " << r.exitCode << " " << r.err;
+    EXPECT_EQ(Changes(before, Snapshot(folder)), "");
+  }
+}
+
+TEST_F(CliFaultTest, ParallelAddsToOneConfigurationKeepEveryRow) {
+  constexpr int kRuns = 40;
+  const std::string cfg = Path("p.Cfg");
+  std::vector<std::string> files;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kRuns; ++i) files.push_back(MakeFile(std::to_string(i) + ".bin", 4 + i));
+  for (int i = 0; i < kRuns; ++i) pids.push_back(Start({"add", cfg, files[i]}, std::to_string(i)));
+  for (int i = 0; i < kRuns; ++i) {
+    CliRun r = Wait(pids[i], std::to_string(i));
+    EXPECT_EQ(r.exitCode, 0) << files[i] << ": " << r.err;
+  }
+  CliRun list = Cli({"list", cfg, "--json"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  size_t rows = 0;
+  for (size_t at = 0; (at = list.out.find("\"row\": ", at)) != std::string::npos; ++at) ++rows;
+  EXPECT_EQ(rows, static_cast<size_t>(kRuns));
+  for (const std::string& f : files) {
+    EXPECT_NE(list.out.find("\"path\": \"" + f + "\""), std::string::npos) << f;
+  }
+}
+
+TEST_F(CliFaultTest, ParallelMergesIntoOneTargetLeaveAMatchingPair) {
+  constexpr int kRuns = 8;
+  std::vector<std::string> sources, configs;
+  for (int k = 0; k < kRuns; ++k) {
+    // Told apart by every byte and by the length.
+    sources.push_back(MakeFile("s" + std::to_string(k) + ".bin", 0x10000 + k * 0x100,
+                               static_cast<char>('a' + k)));
+    configs.push_back(Path("c" + std::to_string(k) + ".Cfg"));
+    ASSERT_EQ(Cli({"add", configs[k], sources[k]}).exitCode, 0);
+  }
+  const fs::path folder = dir_ / "out";
+  fs::create_directory(folder);
+  const std::string target = (folder / "t.bin").string();
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<pid_t> pids;
+    for (int k = 0; k < kRuns; ++k) {
+      pids.push_back(Start({"merge", configs[k], "-o", target}, std::to_string(k)));
+    }
+    for (int k = 0; k < kRuns; ++k) {
+      CliRun r = Wait(pids[k], std::to_string(k));
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    const std::string image = ReadAll(target);
+    ASSERT_FALSE(image.empty());
+    const int k = image[0] - 'a';
+    ASSERT_TRUE(k >= 0 && k < kRuns);
+    EXPECT_EQ(image, ReadAll(sources[k]));
+    const std::string report = ReadAll(folder / "t.txt");
+    for (int other = 0; other < kRuns; ++other) {
+      EXPECT_EQ(report.find(sources[other]) != std::string::npos, other == k)
+          << "image of " << sources[k] << ", report names " << sources[other];
+    }
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"t.bin", "t.txt"}));
+  }
+}
+
+}  // namespace
