@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -42,8 +43,6 @@ bool Save(const FileTable& table, const std::string& path, int32_t id, std::stri
     failed = "cannot write";
   } else if (::fsync(file.fd()) != 0) {
     failed = "cannot flush";
-  } else if (!file.Close()) {
-    failed = "cannot close";
   } else if (!file.Commit()) {
     failed = "cannot replace";
   }
@@ -58,29 +57,40 @@ bool Load(FileTable& table, const std::string& path, std::string* error) {
     return false;
   }
   struct stat st {};
-  std::string bytes;
   bool ok = ::fstat(fd, &st) == 0;
-  if (!ok && error) *error = SystemError("cannot inspect", path);
-  if (ok && (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kCfgMaxFileSize)) {
+  if (!ok) {
+    if (error) *error = SystemError("cannot inspect", path);
+  } else if (!S_ISREG(st.st_mode)) {
     ok = false;
-    if (error) *error = path + " is not a configuration file (not a regular file, or too large)";
+    if (error) *error = path + " is not a configuration file (not a regular file)";
+  } else if (static_cast<uint64_t>(st.st_size) > kCfgMaxFileSize) {
+    ok = false;
+    if (error) {
+      *error = path + " is too large for a configuration file (" + std::to_string(st.st_size) +
+               " bytes, at most " + std::to_string(kCfgMaxFileSize) + ")";
+    }
   }
+  std::string bytes;
   if (ok) {
+    // The size fstat gave is read in place. Reading goes on to the end if the
+    // file grew meanwhile, up to the limit; only then does the buffer grow,
+    // so a file that kept its size is never copied.
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
-    // Reads to the end even if the file grew meanwhile, up to the limit.
-    while (ok) {
-      if (done == bytes.size()) {
-        if (bytes.size() >= kCfgMaxFileSize) break;
-        bytes.resize(std::min<uint64_t>(kCfgMaxFileSize, bytes.size() + 65536));
-      }
-      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    char more[65536];
+    while (done < kCfgMaxFileSize) {
+      const bool full = done == bytes.size();
+      char* to = full ? more : bytes.data() + done;
+      const size_t room =
+          full ? std::min<uint64_t>(sizeof more, kCfgMaxFileSize - done) : bytes.size() - done;
+      const ssize_t n = ::read(fd, to, room);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         ok = false;
         if (error) *error = SystemError("cannot read", path);
       }
       if (n <= 0) break;
+      if (full) bytes.append(more, static_cast<size_t>(n));
       done += static_cast<size_t>(n);
     }
     bytes.resize(done);

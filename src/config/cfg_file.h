@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/cfg_reader.h"
 #include "config/cfg_writer.h"
 #include "table/file_table.h"
 
@@ -29,9 +30,14 @@ bool LoadCfgFile(FileTable& table, const std::string& path, std::string* error =
 // passed the bare file name.
 std::string WithCfgExtension(std::string_view path);
 
-// Far above the largest table a file can describe with its own writer
-// (65536 rows take about 340 MB) while keeping a wrong pick such as a disk
-// image from filling the memory.
-inline constexpr uint64_t kCfgMaxFileSize = uint64_t{1} << 30;
+// The largest file read; a larger one is refused before any of it is read,
+// so a wrong pick such as a disk image stays out of memory. Our writer
+// spends about 5.1 KB on a data row besides the file name (eight cell
+// records, property records for the name and the four buttons, four image
+// records): 9215 bytes with a full 4096-byte path, so kCfgMaxRows rows of
+// the longest paths make about 576 MiB. 10 KiB a row leaves room for longer
+// texts and foreign records: 640 MiB.
+inline constexpr uint64_t kCfgMaxRowBytes = 10 * 1024;
+inline constexpr uint64_t kCfgMaxFileSize = uint64_t{kCfgMaxRows} * kCfgMaxRowBytes;
 
 }  // namespace quarvel

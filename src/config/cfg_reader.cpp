@@ -130,12 +130,14 @@ bool Fits(const ValueSpec& shape, const TaggedValue& v) {
       return v.tag == tagIdent && IsMember(shape.members, v.text);
     case Type::Color:
       return v.IsInteger() || (v.tag == tagIdent && ColorFromName(v.text));
-    case Type::FontStyle:
+    case Type::FontStyle: {
       if (v.tag != tagSet) return false;
-      for (const std::string& m : v.members) {
+      ByteCursor members(v.set);
+      for (std::string_view m = members.ShortString(); !m.empty(); m = members.ShortString()) {
         if (!IsMember(kFontStyles, m)) return false;
       }
       return true;
+    }
     case Type::Text:
       return v.IsText();
     case Type::Float:
@@ -207,6 +209,9 @@ bool HasSizes(std::string_view list, int64_t count) {
   return true;
 }
 
+// Longer than any path; a cell text this long comes only from a hand-made file.
+constexpr size_t kShortText = 64 * 1024;
+
 void ReadAll(FileTable& table, ByteCursor& in) {
   // The table record is checked whole before the table is touched.
   const auto head = ReadRecord(in, kTableValues);
@@ -216,8 +221,10 @@ void ReadAll(FileTable& table, ByteCursor& in) {
   if (colCount != kColumnCount) in.Fail("the table does not have 8 columns");
   if (rowCount < 2 || rowCount > kCfgMaxRows) in.Fail("the row count is out of range");
   if (fullGrid) {
-    const std::string widths = head[tvColWidths] ? head[tvColWidths]->text : std::string();
-    const std::string heights = head[tvRowHeights] ? head[tvRowHeights]->text : std::string();
+    const std::string_view widths =
+        head[tvColWidths] ? std::string_view(head[tvColWidths]->text) : std::string_view();
+    const std::string_view heights =
+        head[tvRowHeights] ? std::string_view(head[tvRowHeights]->text) : std::string_view();
     if (!HasSizes(widths, colCount)) in.Fail("ColWidths does not hold a width per column");
     if (!HasSizes(heights, rowCount)) in.Fail("RowHeights does not hold a height per row");
     table.ResetCells(static_cast<int>(rowCount));
@@ -228,7 +235,7 @@ void ReadAll(FileTable& table, ByteCursor& in) {
   std::optional<std::pair<int64_t, int64_t>> origin;
   if (fullGrid) origin.emplace(0, 0);
   while (in.Remaining() >= 2) {
-    const auto cellValues = ReadRecord(in, kCellValues);
+    auto cellValues = ReadRecord(in, kCellValues);
     const int64_t fileCol = Required(in, cellValues, cvCol, kCellValues).integer;
     const int64_t fileRow = Required(in, cellValues, cvRow, kCellValues).integer;
     const bool hasProp = Required(in, cellValues, cvHasProp, kCellValues).tag == tagTrue;
@@ -240,17 +247,17 @@ void ReadAll(FileTable& table, ByteCursor& in) {
     }
     const int c = static_cast<int>(col);
     const int r = static_cast<int>(row);
-    table.SetCell(c, r, cellValues[cvCell] ? cellValues[cvCell]->text : std::string());
+    // A decoded text may have spare room: a short one is stored at its size,
+    // a long one moved so that it is never held twice.
+    std::string text = cellValues[cvCell] ? std::move(cellValues[cvCell]->text) : std::string();
+    if (text.size() < kShortText) text.shrink_to_fit();
+    table.SetCell(c, r, std::move(text));
     if (!hasProp) continue;
 
     // The cell gets its properties before they are read, with the table's
-    // look; a record's values apply once the record is complete.
-    if (!table.CellAt(c, r).hasProps) {
-      Cell cell = table.CellAt(c, r);
-      cell.hasProps = true;
-      cell.fontColor = clWindowText;
-      table.SetCellWhole(c, r, std::move(cell));
-    }
+    // look; a record's values apply once the record is complete. Cells change
+    // in place, not through a copy whose text may be as long as the file.
+    if (!table.CellAt(c, r).hasProps) table.SetCellFontColor(c, r, clWindowText);
     const auto props = ReadRecord(in, kPropValues);
     const bool hasGraphic = Required(in, props, pvHasGraphic, kPropValues).tag == tagTrue;
     if (props[pvFontColor]) table.SetCellFontColor(c, r, ColorOf(*props[pvFontColor]));
@@ -260,9 +267,16 @@ void ReadAll(FileTable& table, ByteCursor& in) {
     if (!SameName(Required(in, graphic, gvCellType, kGraphicValues).text, "ctDataImage")) {
       in.Fail("a cell image is not a data image");
     }
-    Cell cell = table.CellAt(c, r);
-    cell.image = static_cast<int>(Required(in, graphic, gvCellIndex, kGraphicValues).integer);
-    table.SetCellWhole(c, r, std::move(cell));
+    const int image = static_cast<int>(Required(in, graphic, gvCellIndex, kGraphicValues).integer);
+    if (!table.StoredText(c, r).empty()) {
+      table.AttachDataImage(c, r, image);
+    } else {
+      // AttachDataImage would give the empty cell the image number as its
+      // text; the file's cell has none.
+      Cell cell = table.CellAt(c, r);
+      cell.image = image;
+      table.SetCellWhole(c, r, std::move(cell));
+    }
   }
 }
 

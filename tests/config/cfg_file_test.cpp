@@ -78,6 +78,72 @@ TEST_F(CfgFile, LoadFailures) {
   }
 }
 
+// A file over the limit is refused on its size alone: with the address space
+// held far below the limit, any attempt to read it into memory would fail
+// with another reason. Its head is a valid table, so reading it would not
+// be refused as too large either.
+TEST_F(CfgFile, FileOverTheLimitIsRefusedUnread) {
+  const fs::path path = dir_ / "disk.img";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << WriteCfg(ManyRows(2));
+  }
+  fs::resize_file(path, kCfgMaxFileSize + 1);
+
+  std::ifstream status("/proc/self/status");
+  uint64_t vmSize = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) vmSize = std::stoull(line.substr(7)) * 1024;
+  }
+  ASSERT_GT(vmSize, 0u);
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  struct rlimit tight = old;
+  tight.rlim_cur = vmSize + kCfgMaxFileSize / 4;
+  FileTable t = ExampleTable();
+  std::string error;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const bool loaded = LoadCfgFile(t, path.string(), &error);
+  setrlimit(RLIMIT_AS, &old);
+
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  EXPECT_EQ(WriteCfg(t), WriteCfg(ExampleTable()));
+
+  // The same head in a file of ordinary size is read, and fails on what
+  // follows it.
+  fs::resize_file(path, 4096);
+  EXPECT_FALSE(LoadCfgFile(t, path.string(), &error));
+  EXPECT_EQ(error.find("too large"), std::string::npos) << error;
+}
+
+// Thousands of rows, texts in all three encodings and one cell text longer
+// than any path: the file on disk gives the table the writer was given.
+TEST_F(CfgFile, LargeFileLoadsTheTableItHolds) {
+  FileTable source = ManyRows(3000);
+  source.SetCell(colFileName, 2998, "/srv/" + std::string(300, 'q') + ".bin");
+  source.SetCell(colFileName, 2999, std::string(200000, 'p') + "/固件.bin");
+  source.SetCell(colFileName, 3000, "D:/固件/第3000块.bin");
+  const std::string path = (dir_ / "large.Cfg").string();
+  std::string error;
+  ASSERT_TRUE(SaveCfgFile(source, path, kCfgTableId, &error)) << error;
+  const std::string bytes = Contents(path);
+  ASSERT_GT(bytes.size(), 10u << 20);
+
+  FileTable loaded = ExampleTable();
+  ASSERT_TRUE(LoadCfgFile(loaded, path, &error)) << error;
+  ASSERT_EQ(loaded.RowCount(), 3001);
+  EXPECT_EQ(WriteCfg(loaded), bytes);
+  for (int r : {2998, 2999}) {
+    EXPECT_EQ(loaded.StoredText(colFileName, r), source.StoredText(colFileName, r)) << r;
+  }
+  EXPECT_EQ(loaded.StoredText(colFileName, 3000), "D:/固件/第3000块.bin");
+  EXPECT_EQ(loaded.StoredText(colSize, 3000), "0x00000100");
+  EXPECT_EQ(loaded.CellAt(colFileName, 2995).fontColor, clGrayText);
+  EXPECT_EQ(loaded.CellAt(colDelete, 3000).image, 4);
+  EXPECT_TRUE(loaded.IsLocked(2997));
+}
+
 TEST_F(CfgFile, FailedSaveLeavesNoTraceAndTheEarlierFile) {
   const fs::path path = dir_ / "a.Cfg";
   ASSERT_TRUE(SaveCfgFile(ExampleTable(), path.string()));

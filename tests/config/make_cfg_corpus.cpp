@@ -1,10 +1,12 @@
 // Writes the fuzzing seed corpus into the folder given as the argument:
-// files the writer makes, and a few with what only foreign files hold (a
-// partial grid, Tag values, a floating-point value, long 8-bit texts).
+// files the writer makes, a few with what only foreign files hold (a
+// partial grid, Tag values, a floating-point value, long 8-bit texts), and
+// a table at the row limit.
 #include <fstream>
 #include <iostream>
 
 #include "cfg_test_support.h"
+#include "config/cfg_reader.h"
 #include "config/cfg_values.h"
 #include "config/cfg_writer.h"
 
@@ -49,6 +51,54 @@ std::string ForeignFile() {
   return bytes + graphic + "\x01";
 }
 
+// A full grid of kCfgMaxRows rows with cells only in the last one: the
+// table record alone takes about 197 KB, so the fuzzer reaches row counts
+// near the limit from here rather than by growing small inputs.
+std::string RowLimitFile() {
+  std::string heights = "18";
+  for (int r = 1; r < kCfgMaxRows; ++r) heights += ",18";
+  RecordWriter w;
+  w.Begin("TGridPropIO");
+  w.Integer("ColCount", kColumnCount);
+  w.Integer("RowCount", kCfgMaxRows);
+  w.Text("ColWidths", "32,414,70,70,22,22,22,22");
+  w.Text("RowHeights", heights);
+  w.Boolean("FullGrid", true);
+  w.Integer("ID", kCfgTableId);
+  w.End();
+  const int last = kCfgMaxRows - 1;
+  w.Begin("TGridCellIO");
+  w.Integer("Col", colFileName);
+  w.Integer("Row", last);
+  w.Text("Cell", "/srv/fw/最后.bin");
+  w.Boolean("HasProp", true);
+  w.End();
+  w.Begin("TGridCellPropIO");
+  w.Color("CellProperties.FontColor", clGrayText);
+  w.Boolean("HasGraphic", false);
+  w.End();
+  w.Begin("TGridCellIO");
+  w.Integer("Col", colOffset);
+  w.Integer("Row", last);
+  w.Text("Cell", "0xFFFF0000");
+  w.Boolean("HasProp", false);
+  w.End();
+  w.Begin("TGridCellIO");
+  w.Integer("Col", colLock);
+  w.Integer("Row", last);
+  w.Text("Cell", "1");
+  w.Boolean("HasProp", true);
+  w.End();
+  w.Begin("TGridCellPropIO");
+  w.Boolean("HasGraphic", true);
+  w.End();
+  w.Begin("TGridGraphicIO");
+  w.Ident("CellGraphic.CellType", "ctDataImage");
+  w.Integer("CellGraphic.CellIndex", 0);
+  w.End();
+  return w.Take();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,5 +117,6 @@ int main(int argc, char** argv) {
   cleared.SetCellFontColor(colSize, 1, 0x00ABCDEF);
   Put(dir, "emptied_row.Cfg", WriteCfg(cleared));
   Put(dir, "partial_grid.Cfg", ForeignFile());
+  Put(dir, "row_limit.Cfg", RowLimitFile());
   return 0;
 }
