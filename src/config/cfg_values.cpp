@@ -206,13 +206,7 @@ TaggedValue ByteCursor::Value() {
       break;
     }
     case tagWString: {
-      std::string_view b = Bytes(uint64_t{2} * U32());
-      std::u16string w(b.size() / 2, u'\0');
-      for (size_t i = 0; i < w.size(); ++i) {
-        w[i] = static_cast<char16_t>(static_cast<uint8_t>(b[2 * i]) |
-                                     (static_cast<uint8_t>(b[2 * i + 1]) << 8));
-      }
-      v.text = Utf16ToUtf8(w);
+      v.text = Utf16LeBytesToUtf8(Bytes(uint64_t{2} * U32()));
       break;
     }
     case tagUtf8String:

@@ -77,23 +77,70 @@ size_t GbkUnitLength(const char* p, size_t n) {
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view utf8) {
-  Converter c("GBK", "UTF-8");
+  // One converter per direction and thread: opening one for every text of
+  // a large configuration costs more than converting it.
+  thread_local Converter c("GBK", "UTF-8");
   return c.Run(utf8, "?", Utf8UnitLength);
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-  Converter c("UTF-8", "GBK");
+  thread_local Converter c("UTF-8", "GBK");
   return c.Run(gbk, "?", GbkUnitLength);
 }
 
+namespace {
+
+template <typename UnitAt>
+std::string Utf16UnitsToUtf8(size_t count, UnitAt unitAt) {
+  std::string out;
+  out.reserve(count + count / 2);
+  const auto append = [&out](char32_t c) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const char32_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count) {
+      const char32_t next = unitAt(i + 1);
+      if (next >= 0xDC00 && next < 0xE000) {
+        append(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    append(unit >= 0xD800 && unit < 0xE000 ? char32_t{0xFFFD} : unit);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-  std::string in(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2);
-  Converter c("UTF-8", "UTF-16LE");
-  return c.Run(in, "\xEF\xBF\xBD", [](const char*, size_t) { return size_t{2}; });
+  return Utf16UnitsToUtf8(utf16.size(), [utf16](size_t i) { return char32_t{utf16[i]}; });
+}
+
+std::string Utf16LeBytesToUtf8(std::string_view bytes) {
+  return Utf16UnitsToUtf8(bytes.size() / 2, [bytes](size_t i) {
+    return static_cast<char32_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                 (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+  });
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-  Converter c("UTF-16LE", "UTF-8");
+  thread_local Converter c("UTF-16LE", "UTF-8");
   std::string bytes = c.Run(utf8, std::string_view("\xFD\xFF", 2), Utf8UnitLength);
   std::u16string out(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < out.size(); ++i) {

@@ -19,6 +19,9 @@ std::string GbkToUtf8(std::string_view gbk);
 
 // UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same from little-endian bytes (an odd last byte is ignored), without
+// an intermediate copy.
+std::string Utf16LeBytesToUtf8(std::string_view bytes);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
 // Keeps only what the code page can hold: characters GBK lacks become "?".
