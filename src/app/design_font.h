@@ -1,8 +1,9 @@
 #pragma once
-// Fonts of the window. Outside a Chinese locale the font system picks the
-// CJK face by the user's language and draws Chinese text with Japanese glyph
-// forms; every font here therefore names a Simplified Chinese face after the
-// Latin one.
+// Fonts of the window. The design fonts (Tahoma, Arial) are asked for first,
+// then faces with their advance widths where they are missing, then
+// Simplified Chinese faces: outside a Chinese locale the font system picks
+// the CJK face by the user's language and draws Chinese text with Japanese
+// glyph forms.
 
 #include <QFont>
 #include <QString>

@@ -1,14 +1,16 @@
 #include "app/file_table_view.h"
 
-
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/design_font.h"
 #include "app/file_table_model.h"
@@ -44,16 +46,49 @@ void PaintCellLines(QPainter* painter, const QRect& rect) {
   painter->drawLine(rect.bottomLeft(), rect.bottomRight());
 }
 
+// The baseline comes from the cell font's own ascent and descent. Laid out
+// as a paragraph, a line takes the tallest line of every face it falls back
+// to (Chinese faces often have a tall one), which pushed the baseline down
+// until underscores and descenders fell on the grid line.
 void PaintCellText(QPainter* painter, const QRect& rect, const QString& text,
                    Qt::Alignment align, const QFont& font, const QColor& color) {
   if (text.isEmpty()) return;
+  const QRect area = rect.adjusted(2, 2, -3, -2);
+  const QFontMetrics metrics(font);
+  const int width = metrics.horizontalAdvance(text);
+  int x = area.left();
+  if (align & Qt::AlignHCenter)
+    x += (area.width() - width) / 2;
+  else if (align & Qt::AlignRight)
+    x = area.right() + 1 - width;
+  const int lineHeight = metrics.ascent() + metrics.descent();
+  int top = area.top();
+  if (align & Qt::AlignVCenter)
+    top += (area.height() - lineHeight) / 2;
+  else if (align & Qt::AlignBottom)
+    top = area.bottom() + 1 - lineHeight;
+  // Never onto the cell's bottom line.
+  top = std::max(rect.top(), std::min(top, rect.bottom() - lineHeight));
   painter->save();
   painter->setClipRect(rect);
   painter->setFont(font);
   painter->setPen(color);
-  painter->drawText(rect.adjusted(2, 2, -3, -2), int(align) | Qt::TextSingleLine, text);
+  painter->drawText(QPoint(x, top + metrics.ascent()), text);
   painter->restore();
 }
+
+// The scroll area lays its bar out at the width the style gives, so the bar's
+// own style says the design's width; its buttons stay square with it.
+class ScrollBarStyle : public QProxyStyle {
+ public:
+  ScrollBarStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_ScrollBarExtent) return FileTableView::kScrollBarWidth;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
 
 class GridHeader : public QHeaderView {
  public:
@@ -229,7 +264,9 @@ FileTableView::FileTableView(QWidget* parent) : QTableView(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  verticalScrollBar()->setFixedWidth(18);
+  auto* scrollBarStyle = new ScrollBarStyle;
+  scrollBarStyle->setParent(verticalScrollBar());
+  verticalScrollBar()->setStyle(scrollBarStyle);
   verticalScrollBar()->installEventFilter(this);
 
   verticalHeader()->hide();

@@ -56,6 +56,7 @@ class FileTableView : public QTableView {
 
  public:
   static constexpr int kRowHeight = 18;
+  static constexpr int kScrollBarWidth = 18;
   static constexpr int kColumnWidths[8] = {32, 414, 70, 70, 22, 22, 22, 22};
 
   explicit FileTableView(QWidget* parent = nullptr);
