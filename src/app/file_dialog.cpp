@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
+#include <utility>
 
 namespace quarvel {
 
@@ -38,6 +40,7 @@ class QuestioningFileDialog : public QFileDialog {
   using QFileDialog::QFileDialog;
 
   void accept() override {
+    TakeNameInOtherCase();
     const QStringList files = selectedFiles();
     if (acceptMode() == AcceptSave && !files.isEmpty()) {
       const QFileInfo info(files.first());
@@ -52,11 +55,47 @@ class QuestioningFileDialog : public QFileDialog {
             this, windowTitle(),
             QDir::toNativeSeparators(info.absoluteFilePath()) +
                 QStringLiteral("\n该文件不存在。\n要创建该文件吗？"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) return;
       }
     }
     QFileDialog::accept();
+  }
+
+ private:
+  // The names users type come from a world where letter case does not tell
+  // files apart: "u1" with the default extension "Bin" is meant to find
+  // "u1.bin". Only when the extension was added and no file has the exact
+  // name, the typed name is replaced by the existing file whose name differs
+  // in letter case alone; the dialog then goes on as if that name had been
+  // typed (open takes it, save asks before replacing it). Of several such
+  // files the one that keeps the typed part as typed wins, then the first in
+  // code point order (uppercase before lowercase), so the choice never
+  // depends on the order of the folder listing.
+  void TakeNameInOtherCase() {
+    if (defaultSuffix().isEmpty()) return;
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) return;
+    const QString typed = edit->text();
+    const QString typedName = typed.mid(typed.lastIndexOf(u'/') + 1);
+    if (typedName.isEmpty() || typedName.contains(u'.') || typed.contains(u'"')) return;
+    const QStringList files = selectedFiles();
+    if (files.size() != 1) return;
+    const QFileInfo wanted(files.first());
+    if (wanted.fileName() != typedName + u'.' + defaultSuffix()) return;
+    if (wanted.exists() || wanted.isSymLink()) return;
+
+    QString best;
+    const QStringList names = QDir(wanted.absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    const auto rank = [&typedName](const QString& name) {
+      return std::pair(!name.startsWith(typedName), name);
+    };
+    for (const QString& name : names) {
+      if (name.compare(wanted.fileName(), Qt::CaseInsensitive) != 0) continue;
+      if (best.isEmpty() || rank(name) < rank(best)) best = name;
+    }
+    if (best.isEmpty()) return;
+    edit->setText(typed.left(typed.size() - typedName.size()) + best);
   }
 };
 

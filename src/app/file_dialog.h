@@ -16,7 +16,9 @@ class FileDialog {
 
   QString FileName;    // in: initial name; out: the chosen full path
   QString Filter;      // "Bin File (*.bin)|*.bin|Any file (*.*)|*.*"
-  QString DefaultExt;  // "Bin": added when a name is typed without extension
+  // "Bin": added when a name is typed without extension; an existing file
+  // whose name differs from the result in letter case alone is then taken.
+  QString DefaultExt;
   QString Title;
 
   // Runs the dialog modally (a real QFileDialog). Open: path and file must

@@ -1,8 +1,8 @@
 #include <QAction>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/auto_cfg_path.h"
 #include "app/file_dialog.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
@@ -14,10 +14,6 @@ namespace {
 
 const QString kCfgFilter = QStringLiteral("Config File (*.Cfg)|*.Cfg|Any file (*.*)|*.*");
 const QString kCaptionError = QStringLiteral("错误");
-
-QString CfgNameFor(const QString& path) {
-  return QString::fromStdString(WithCfgExtension(path.toStdString()));
-}
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -67,10 +63,11 @@ void TForm1::acAtuoLoadCfgExecute() {
   if (QFileInfo(path).isFile()) QFile::remove(path);
 }
 
-// Taken from the running process, so a test executable gets its own file.
-QString TForm1::AutoCfgFileName() const {
-  return CfgNameFor(QCoreApplication::applicationFilePath());
-}
+// Taken from the running process, so a test executable gets its own file
+// (its folder is writable); an installed program's users get theirs in their
+// configuration folder. Start, close and the toggle all ask here, so they
+// agree on the file.
+QString TForm1::AutoCfgFileName() const { return AutoCfgPathOfThisProgram(); }
 
 // Runs inside FormCreate, before the window is shown: a failure box has no
 // visible owner yet.
@@ -79,19 +76,20 @@ void TForm1::AutoLoadCfg() {
   if (!QFileInfo(path).isFile()) return;
   acAtuoLoadCfg->setChecked(true);
   if (LoadCfgFile(path)) return;
-  const QString shownName =
-      CfgNameFor(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
   ShowMessageBox(this,
-                 QStringLiteral("无法加载自动保存的配置文件，请检查配置文件\"") + shownName +
-                     QStringLiteral("\"！"),
+                 QStringLiteral("无法加载自动保存的配置文件，请检查配置文件\"") +
+                     QFileInfo(path).fileName() + QStringLiteral("\"！"),
                  kCaptionError, BoxIcon::Error);
   table_.SetRowCount(2);
   quarvel::ClearFirstRow(table_);
 }
 
-// Whatever the outcome, closing goes on and nothing is shown.
+// Whatever the outcome, closing goes on and nothing is shown. The user's
+// configuration folder may not exist yet.
 void TForm1::AutoSaveCfg() {
-  if (acAtuoLoadCfg->isChecked()) SaveCfgFile(AutoCfgFileName());
+  if (!acAtuoLoadCfg->isChecked()) return;
+  const QString path = AutoCfgFileName();
+  if (MakeConfigFolder(QFileInfo(path).absolutePath())) SaveCfgFile(path);
 }
 
 }  // namespace quarvel

@@ -1,8 +1,32 @@
 #include "app/message_box.h"
 
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace quarvel {
+
+namespace {
+
+// A box is placed over the middle of its owner. An owner that is not on the
+// screen yet (the window while it is being created) has no place worth
+// following, so such a box goes to the middle of the screen instead of the
+// owner's unset position at the top left.
+class PlacedMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // settles the size, places over the owner
+    QWidget* owner = parentWidget();
+    if (event->spontaneous() || !owner || owner->window()->isVisible()) return;
+    const QRect area = screen()->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+};
+
+}  // namespace
 
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon) {
   QMessageBox::Icon qtIcon = QMessageBox::Warning;
@@ -11,7 +35,7 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
     case BoxIcon::Error: qtIcon = QMessageBox::Critical; break;
     case BoxIcon::Information: qtIcon = QMessageBox::Information; break;
   }
-  QMessageBox box(qtIcon, caption, text, QMessageBox::Ok, owner);
+  PlacedMessageBox box(qtIcon, caption, text, QMessageBox::Ok, owner);
   box.exec();
 }
 

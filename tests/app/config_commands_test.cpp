@@ -4,8 +4,10 @@
 // with ".Cfg" appended (the executable has no extension); every case makes
 // and removes it itself.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -17,6 +19,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -28,6 +32,7 @@
 #include "config/cfg_file.h"
 #include "config/cfg_writer.h"
 #include "support/app_test_support.h"
+#include "support/as_user.h"
 #include "table/file_table.h"
 
 using namespace quarvel;
@@ -257,9 +262,23 @@ class ConfigCommandsTest : public QObject {
     good.SetCellFontColor(colFileName, 1, clBlack);
     Write(AutoPath(), keep < 0 ? QByteArray() : FileOf(good).left(keep));
 
-    answers_->Then(test::PressBoxButton(QMessageBox::Ok));
+    QRect boxArea;
+    QRect screenArea;
+    answers_->Then([&](QWidget* box) {
+      boxArea = box->frameGeometry();
+      screenArea = box->screen()->availableGeometry();
+      test::PressBoxButton(QMessageBox::Ok)(box);
+    });
     Start();
     QVERIFY(answers_->AllAnswered());
+    // The window was not on the screen yet: the box came up in the middle of
+    // the screen, not over the window's unset place at the top left.
+    QVERIFY2((boxArea.center() - screenArea.center()).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("box centre %1,%2, screen centre %3,%4")
+                            .arg(boxArea.center().x())
+                            .arg(boxArea.center().y())
+                            .arg(screenArea.center().x())
+                            .arg(screenArea.center().y())));
     QCOMPARE(answers_->TakeSeen(),
              QStringList{QStringLiteral("错误|无法加载自动保存的配置文件，请检查配置文件\"") +
                          QFileInfo(AutoPath()).fileName() + QStringLiteral("\"！|") + kErrorIcon +
@@ -302,6 +321,77 @@ class ConfigCommandsTest : public QObject {
 
     form_->close();
     QCOMPARE(ReadFileBytes(AutoPath()), FileOf(form_->Table()));
+  }
+
+  // An installed program sits in a folder its users cannot write, as this
+  // test program's folder (root's, 0755) is for "nobody": start, close and
+  // the toggle use the user's configuration folder instead, made at the
+  // first close, and the list is there at the next start.
+  void installedProgramUsesTheUsersConfigFolder() {
+    QTemporaryDir user;  // the user's own files
+    QVERIFY(user.isValid());
+    const QString configHome = user.filePath(QStringLiteral("config"));  // not there yet
+    const QString userCfg = configHome + QStringLiteral("/quarvel/quarvel.Cfg");
+    Write(user.filePath(QStringLiteral("a.bin")), QByteArray(0x30, 'a'));
+    QVERIFY(test::GiveToNobody(user.path()));
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    const auto restoreXdg = qScopeGuard([&] {
+      if (hadXdg)
+        qputenv("XDG_CONFIG_HOME", oldXdg);
+      else
+        qunsetenv("XDG_CONFIG_HOME");
+    });
+
+    test::AsNobody nobody;
+    QVERIFY(nobody.active());
+    const QByteArray programFolder = QFile::encodeName(QCoreApplication::applicationDirPath());
+    if (faccessat(AT_FDCWD, programFolder.constData(), W_OK, AT_EACCESS) == 0)
+      QSKIP("this test program's folder is writable for nobody");
+
+    Start();
+    QCOMPARE(form_->AutoCfgFileName(), userCfg);
+    QVERIFY(!form_->acAtuoLoadCfg->isChecked());
+    form_->AddBinFile(user.filePath(QStringLiteral("a.bin")), 0, false);
+    QCOMPARE(form_->RowCount(), 2);
+    form_->acAtuoLoadCfg->trigger();
+    const QByteArray listed = FileOf(form_->Table());
+    form_->close();
+    QCOMPARE(ReadFileBytes(userCfg), listed);
+    QVERIFY(!QFileInfo::exists(AutoPath()));
+    for (const QString& made : {configHome, configHome + QStringLiteral("/quarvel")}) {
+      const QFileInfo folder(made);
+      QCOMPARE(folder.ownerId(), test::NobodyUid());
+      const auto ownerGroupOther = folder.permissions() & QFile::Permissions(0x7077);
+      QCOMPARE(ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    form_.reset();
+    Start();
+    QVERIFY(form_->acAtuoLoadCfg->isChecked());
+    QCOMPARE(FileOf(form_->Table()), listed);
+    QCOMPARE(form_->GetCell(colFileName, 1), user.filePath(QStringLiteral("a.bin")));
+
+    // A damaged file is named as it is found: without its folder.
+    form_.reset();
+    Write(userCfg, "damaged");
+    answers_->Then(test::PressBoxButton(QMessageBox::Ok));
+    Start();
+    QVERIFY(answers_->AllAnswered());
+    QCOMPARE(answers_->TakeSeen(),
+             QStringList{QStringLiteral("错误|无法加载自动保存的配置文件，请检查配置文件"
+                                        "\"quarvel.Cfg\"！|") +
+                         kErrorIcon + QStringLiteral(" (window hidden)")});
+
+    // Turning the toggle off deletes the file there; the folder stays.
+    QVERIFY(form_->acAtuoLoadCfg->isChecked());
+    form_->acAtuoLoadCfg->trigger();
+    QVERIFY(!QFileInfo::exists(userCfg));
+    QVERIFY(QFileInfo(configHome + QStringLiteral("/quarvel")).isDir());
+    form_->close();
+    QVERIFY(!QFileInfo::exists(userCfg));
+    QVERIFY(!QFileInfo::exists(AutoPath()));
   }
 
   void folderWhereTheAutomaticFileShouldBe() {

@@ -103,6 +103,91 @@ class FileDialogTest : public QObject {
     QVERIFY(!QFile::exists(save.FileName));
   }
 
+  // The user has just typed a new name on purpose: Enter creates it.
+  void enterConfirmsCreating() {
+    FileDialog save = Dialog(FileDialog::Kind::Save);
+    const QString target = dir_.filePath(QStringLiteral("fresh"));
+    QStringList boxes;
+    Script script({Type(target), [&boxes](QWidget* w) {
+                     auto* box = qobject_cast<QMessageBox*>(w);
+                     QVERIFY(box);
+                     boxes << box->text();
+                     QTest::keyClick(box, Qt::Key_Return);
+                   },
+                   Cancel()});  // only reached when Enter did not confirm
+    QVERIFY(save.Execute(nullptr));
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes[0].contains(QStringLiteral("要创建该文件吗")));
+    QCOMPARE(save.FileName, target + QStringLiteral(".Bin"));
+  }
+
+  // A name typed without extension gets "Bin"; a file that differs from the
+  // result in letter case alone is the one chosen, an exact name always wins.
+  // Save then asks before replacing it, or before creating a new file.
+  void defaultExtensionFindsOtherCase_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QStringList>("files");  // made in a fresh folder; "x/" is a folder
+    QTest::addColumn<QString>("typed");      // relative to the folder
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("question");  // "replace", "create" or none
+
+    QTest::newRow("open u1 finds u1.bin") << false << QStringList{"u1.bin"} << "u1" << "u1.bin"
+                                          << QString();
+    QTest::newRow("save u1 replaces u1.bin")
+        << true << QStringList{"u1.bin"} << "u1" << "u1.bin" << "replace";
+    QTest::newRow("open: exact name wins")
+        << false << QStringList{"u1.bin", "u1.Bin", "U1.BIN"} << "u1" << "u1.Bin" << QString();
+    QTest::newRow("save: exact name wins")
+        << true << QStringList{"U1.BIN", "u1.Bin"} << "u1" << "u1.Bin" << "replace";
+    QTest::newRow("typed part as typed wins")
+        << false << QStringList{"U1.BIN", "u1.BIN", "u1.bin"} << "u1" << "u1.BIN" << QString();
+    QTest::newRow("then code point order")
+        << true << QStringList{"u1.bin", "U1.bin", "U1.BIN"} << "U1" << "U1.BIN" << "replace";
+    QTest::newRow("typed case differs")
+        << false << QStringList{"Boot.bin"} << "BOOT" << "Boot.bin" << QString();
+    QTest::newRow("in a typed subfolder")
+        << false << QStringList{"sub/", "sub/U1.Bin"} << "sub/u1" << "sub/U1.Bin" << QString();
+    QTest::newRow("a folder is no file")
+        << true << QStringList{"U1.BIN/"} << "u1" << "u1.Bin" << "create";
+    QTest::newRow("other name: new file")
+        << true << QStringList{"u1.bin"} << "u2" << "u2.Bin" << "create";
+  }
+  void defaultExtensionFindsOtherCase() {
+    QFETCH(bool, save);
+    QFETCH(QStringList, files);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QString, question);
+    QTemporaryDir dir;
+    QStringList topLevel;
+    for (const QString& name : files) {
+      if (name.endsWith(u'/'))
+        QVERIFY(QDir(dir.path()).mkpath(name));
+      else
+        test::MakeFile(dir, name, 4);
+      if (!topLevel.contains(name.section(u'/', 0, 0))) topLevel << name.section(u'/', 0, 0);
+    }
+    FileDialog dialog = Dialog(save ? FileDialog::Kind::Save : FileDialog::Kind::Open);
+    dialog.FileName = dir.filePath(QStringLiteral("start.bin"));
+    QStringList boxes;
+    QList<Step> steps{Type(typed)};
+    if (!question.isEmpty()) steps << Answer(QMessageBox::Yes, &boxes);
+    steps << Cancel() << Cancel();  // only reached when the name was refused
+    Script script(steps);
+    QVERIFY(dialog.Execute(nullptr));
+    QCOMPARE(dialog.FileName, dir.filePath(chosen));
+    QCOMPARE(boxes.size(), question.isEmpty() ? 0 : 1);
+    if (!question.isEmpty()) {
+      QVERIFY2(boxes[0].contains(QFileInfo(chosen).fileName()), qPrintable(boxes[0]));
+      QCOMPARE(boxes[0].contains(QStringLiteral("要创建该文件吗")), question == "create");
+    }
+    // Nothing was renamed or made on the way.
+    QStringList listed = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    listed.sort();
+    topLevel.sort();
+    QCOMPARE(listed, topLevel);
+  }
+
   void saveAsksBeforeOverwriting() {
     FileDialog save = Dialog(FileDialog::Kind::Save);
     const QString existing = test::MakeFile(dir_, QStringLiteral("old.bin"), 4);

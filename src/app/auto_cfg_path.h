@@ -1,0 +1,28 @@
+#pragma once
+// Where the automatic configuration file lives. Beside the program while its
+// folder can be written; an installed program sits in a folder only the
+// administrator may change, so its users keep the file in their own
+// configuration folder instead.
+
+#include <QString>
+
+namespace quarvel {
+
+// `executable` with its extension replaced by ".Cfg" (appended when it has
+// none) when the executable's folder is writable for this process (effective
+// user, read-only mounts count as not writable); otherwise
+// `configHome`/quarvel/quarvel.Cfg, where `configHome` is `xdgConfigHome`
+// when that is an absolute path and `home`/.config when it is not (unset,
+// empty or relative).
+QString AutoCfgPath(const QString& executable, const QString& xdgConfigHome, const QString& home);
+
+// The same for the running process and its environment (XDG_CONFIG_HOME,
+// HOME).
+QString AutoCfgPathOfThisProgram();
+
+// Makes the missing folders of `folder`, each readable and writable by the
+// user alone, as a configuration folder should be. Returns whether `folder`
+// then exists.
+bool MakeConfigFolder(const QString& folder);
+
+}  // namespace quarvel
