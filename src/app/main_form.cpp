@@ -117,6 +117,7 @@ void TForm1::CreateActions() {
       {&acOffsetReset, "acOffsetReset", "Edit", "清零", -1, "", false, true, ""},
       {&acStayTop, "acStayTop", "File", "窗口置顶", -1, "", true, true, ""},
       {&acAtuoLoadCfg, "acAtuoLoadCfg", "File", "自动保存配置", -1, "", true, true, ""},
+      {&acMemoryMap, "acMemoryMap", "Edit", "内存映射图", -1, "", false, true, ""},
   };
   for (const Design& d : designs) {
     auto* action = new QAction(QString::fromUtf8(d.caption), this);
@@ -163,6 +164,7 @@ void TForm1::CreateMenu() {
   separator(N9, "N12");
   N9->addAction(item(acClearRows, "N13"));
   N9->addAction(item(acMerge, "N14"));
+  N9->addAction(item(acMemoryMap, "N16"));
 
   N2 = MainMenu1->addMenu(QStringLiteral("帮助"));
   N2->setObjectName(QStringLiteral("N2"));
@@ -260,6 +262,7 @@ void TForm1::ConnectHandlers() {
       {acOffsetReset, &TForm1::acOffsetResetExecute},
       {acStayTop, &TForm1::acStayTopExecute},
       {acAtuoLoadCfg, &TForm1::acAtuoLoadCfgExecute},
+      {acMemoryMap, &TForm1::acMemoryMapExecute},
   };
   for (const auto& [action, handler] : handlers)
     connect(action, &QAction::triggered, this, handler);

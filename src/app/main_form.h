@@ -9,6 +9,7 @@
 //   main_form_address.cpp  address assignment, rebuild, restore order
 //   main_form_merge.cpp    merge command, target dialog, image writer
 //   main_form_config.cpp   configuration commands, automatic configuration
+//   memory_map_window.cpp  the memory map window and its menu command
 
 #include <QMainWindow>
 #include <QString>
@@ -33,6 +34,7 @@ class FileDialog;
 class FileTableModel;
 class FileTableView;
 class ImageList;
+class MemoryMapWindow;
 enum class EditorKind;
 
 class TForm1 : public QMainWindow {
@@ -95,6 +97,7 @@ class TForm1 : public QMainWindow {
   QAction* acOffsetReset = nullptr;
   QAction* acStayTop = nullptr;
   QAction* acAtuoLoadCfg = nullptr;
+  QAction* acMemoryMap = nullptr;
 
   ImageList* ImageList1 = nullptr;
   FileDialog* OpenDialog = nullptr;
@@ -194,6 +197,10 @@ class TForm1 : public QMainWindow {
   void AutoLoadCfg();
   void AutoSaveCfg();
 
+  // --- memory map (memory_map_window.cpp) ---
+  // Opens the map window, or raises it when it is open.
+  void acMemoryMapExecute();
+
  signals:
   // After FormClose, whichever way the window was closed.
   void FormClosed();
@@ -217,6 +224,7 @@ class TForm1 : public QMainWindow {
 
   FileTable table_;
   FileTableModel* model_ = nullptr;
+  MemoryMapWindow* memoryMap_ = nullptr;  // made when first opened
 };
 
 }  // namespace quarvel

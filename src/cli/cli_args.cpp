@@ -7,7 +7,8 @@ namespace quarvel::cli {
 namespace {
 
 bool IsCommand(const std::string& word) {
-  return word == "add" || word == "rebuild" || word == "merge" || word == "list";
+  return word == "add" || word == "rebuild" || word == "merge" || word == "list" ||
+         word == "map";
 }
 
 // Which options each command takes; anything else is a usage error.
@@ -17,8 +18,10 @@ bool Accepts(const std::string& command, const std::string& option) {
   if (command == "rebuild") return option == "--insert";
   if (command == "merge")
     return option == "-o" || option == "--output" || option == "--fill" || option == "--insert" ||
-           option == "--strict" || option == "--allow-missing";
+           option == "--strict" || option == "--allow-missing" || option == "--format" ||
+           option == "--base" || option == "--sparse" || option == "--pad-to" || option == "--json";
   if (command == "list") return option == "--json";
+  if (command == "map") return option == "-o" || option == "--output" || option == "--insert";
   return false;
 }
 
@@ -73,7 +76,8 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       return a;
     }
     const bool takesValue = option == "--offset" || option == "--fill" || option == "-o" ||
-                            option == "--output";
+                            option == "--output" || option == "--format" || option == "--base" ||
+                            option == "--pad-to";
     if (!takesValue) {
       if (inlineValue) {
         error = "the option '" + option + "' takes no value";
@@ -83,6 +87,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       if (option == "--insert") a.insert = true;
       if (option == "--strict") a.strict = true;
       if (option == "--allow-missing") a.allowMissing = true;
+      if (option == "--sparse") a.sparse = true;
       if (option == "--json") a.json = true;
       continue;
     }
@@ -103,6 +108,14 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       a.target = value;
       continue;
     }
+    if (option == "--format") {
+      if (value != "bin" && value != "ihex" && value != "srec") {
+        error = "'" + value + "' is not a format (bin, ihex or srec) for --format";
+        return std::nullopt;
+      }
+      a.format = value;
+      continue;
+    }
     // In a pipeline a typo must not silently become 0, so unreadable
     // hexadecimal text is refused here instead of read as 0.
     auto number = ParseHex(value);
@@ -110,7 +123,13 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       error = "'" + value + "' is not a hexadecimal number (0x1000 or 1000) for " + option;
       return std::nullopt;
     }
-    (option == "--offset" ? a.offset : a.fill) = *number;
+    if (option == "--base") {
+      a.base = *number;
+    } else if (option == "--pad-to") {
+      a.padTo = *number;
+    } else {
+      (option == "--offset" ? a.offset : a.fill) = *number;
+    }
   }
 
   if (operands.empty()) {
@@ -133,6 +152,19 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     error = "'merge' needs a target: -o TARGET";
     return std::nullopt;
   }
+  if (a.command == "map" && a.target.empty()) {
+    error = "'map' needs a target: -o MAP.svg";
+    return std::nullopt;
+  }
+  if (a.command == "merge" && a.format == "bin" && (a.base || a.sparse)) {
+    error = std::string("'") + (a.base ? "--base" : "--sparse") + "' needs --format ihex or srec";
+    return std::nullopt;
+  }
+  // The image is at least as long as it is padded to.
+  if (a.command == "merge" && uint64_t{a.base.value_or(0)} + a.padTo.value_or(0) > (uint64_t{1} << 32)) {
+    error = "--base plus --pad-to goes beyond 4 GiB";
+    return std::nullopt;
+  }
   return a;
 }
 
@@ -151,14 +183,35 @@ std::string HelpText(const std::string& command) {
            "Overlapping locked files stop the rebuild; CONFIG is then left unchanged.\n";
   if (command == "merge")
     return "usage: quarvel-cli merge CONFIG -o TARGET [--fill HEX] [--insert] [--strict]\n"
-           "                         [--allow-missing]\n"
+           "                         [--allow-missing] [--format bin|ihex|srec] [--base HEX]\n"
+           "                         [--sparse] [--pad-to HEX] [--json]\n"
            "\n"
            "Rebuilds the addresses in memory (CONFIG is not modified) and writes the image to\n"
            "TARGET and the allocation report beside it. --fill gives the fill byte (default\n"
            "0xFF; only the low 8 bits count); --insert uses insert mode; --strict turns the\n"
            "overlap warning of locked files into a failure with nothing written.\n"
            "A listed file that is missing or cannot be read is a failure with nothing\n"
-           "written; --allow-missing merges it as an empty file instead, as the window does.\n";
+           "written; --allow-missing merges it as an empty file instead, as the window does.\n"
+           "\n"
+           "--format ihex writes the image as Intel HEX, --format srec as S-records (S3), with\n"
+           "image byte 0 at address --base (default 0); --format bin (the default) writes the\n"
+           "raw bytes and takes no --base. --sparse leaves the fill out of the records, so only\n"
+           "the files' bytes are programmed. --pad-to fills the image with the fill byte up to\n"
+           "that size; an image already larger is a failure, never cut. The report is the\n"
+           "same whatever the format and padding. --json prints the image's size, CRC-32 and\n"
+           "SHA-256 (of the image bytes, fill and padding included) and every file's offset\n"
+           "and length as one JSON object.\n";
+  if (command == "map")
+    return "usage: quarvel-cli map CONFIG -o MAP.svg [--insert]\n"
+           "\n"
+           "Rebuilds the addresses in memory (CONFIG is not modified) and writes an SVG\n"
+           "memory map of the image a merge would write: an address ruler, each file as a\n"
+           "labelled block (name, offset, length, locked files marked), the fill, the part\n"
+           "of a file cut off in truncate mode, and files that overlap, named in words.\n"
+           "--insert uses insert mode. Overlapping locked files are drawn, not a failure\n"
+           "(a warning on stderr); a missing file is drawn as an empty one. MAP.svg is\n"
+           "refused, as a merge target is, when it is a listed file, CONFIG or not a\n"
+           "regular file; it is written whole or not at all. Open it in a browser.\n";
   if (command == "list")
     return "usage: quarvel-cli list CONFIG [--json]\n"
            "\n"
@@ -172,8 +225,10 @@ std::string HelpText(const std::string& command) {
          "  add CONFIG [--offset HEX] [--lock] FILE...   add files to a list\n"
          "  rebuild CONFIG [--insert]                     put the list into address order\n"
          "  merge CONFIG -o TARGET [--fill HEX] [--insert] [--strict] [--allow-missing]\n"
+         "        [--format bin|ihex|srec] [--base HEX] [--sparse] [--pad-to HEX] [--json]\n"
          "                                                write the image and its report\n"
          "  list CONFIG [--json]                          print the list\n"
+         "  map CONFIG -o MAP.svg [--insert]              draw the memory map as SVG\n"
          "\n"
          "  --help       this text; COMMAND --help for one command\n"
          "  --version    print the version\n"

@@ -10,17 +10,21 @@
 namespace quarvel::cli {
 
 struct Arguments {
-  std::string command;             // add, rebuild, merge, list
+  std::string command;             // add, rebuild, merge, list, map
   std::string config;              // CONFIG
   std::vector<std::string> files;  // add: FILE...
   std::optional<uint32_t> offset;  // add --offset
   bool lock = false;               // add --lock
-  bool insert = false;             // rebuild/merge --insert
+  bool insert = false;             // rebuild/merge/map --insert
   std::optional<uint32_t> fill;    // merge --fill
-  std::string target;              // merge -o
+  std::string target;              // merge/map -o
   bool strict = false;             // merge --strict
   bool allowMissing = false;       // merge --allow-missing
-  bool json = false;               // list --json
+  std::string format = "bin";      // merge --format: bin, ihex or srec
+  std::optional<uint32_t> base;    // merge --base
+  bool sparse = false;             // merge --sparse
+  std::optional<uint32_t> padTo;   // merge --pad-to
+  bool json = false;               // list/merge --json
   bool help = false;
   bool version = false;
 };

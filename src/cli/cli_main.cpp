@@ -1,6 +1,7 @@
 // quarvel-cli: the window's project files, rebuilt and merged from a
 // terminal or a build pipeline with the same core and the same bytes.
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -8,8 +9,12 @@
 
 #include "alloc/address_assignment.h"
 #include "cli/cli_args.h"
+#include "cli/cli_map.h"
 #include "cli/cli_output.h"
 #include "config/cfg_file.h"
+#include "hex/hex_text.h"
+#include "merge/allocation_report.h"
+#include "merge/image_layout.h"
 #include "merge/image_writer.h"
 #include "merge/pending_file.h"
 #include "table/add_file.h"
@@ -122,11 +127,28 @@ int Merge(const Arguments& a) {
   options.fillByte = [fill] { return fill; };
   options.configFiles = {a.config};
   options.requireSources = !a.allowMissing;
+  options.format = a.format == "ihex"   ? ImageFormat::IntelHex
+                   : a.format == "srec" ? ImageFormat::SRecord
+                                        : ImageFormat::Binary;
+  options.base = a.base.value_or(0);
+  options.sparse = a.sparse;
+  options.padTo = a.padTo;
+  options.digest = a.json;
+  // Where the records would end depends on the rebuilt layout; past 4 GiB
+  // the options asked for the impossible, which is a usage error.
+  const std::vector<RowPlacement> rows = LayOutImage(table, a.insert);
+  const uint64_t size = std::max<uint64_t>(ImageLength(rows), a.padTo.value_or(0));
+  if (options.format != ImageFormat::Binary && options.base + size > (uint64_t{1} << 32)) {
+    Fail("an image of " + std::to_string(size) + " bytes at --base 0x" + FormatHex(options.base, 8) +
+         " goes beyond 4 GiB");
+    return kExitUsage;
+  }
   MergeResult result = MergeImage(table, a.target, options);
   if (!result.ok) {
     Fail(result.message);
     return kExitFailed;
   }
+  if (a.json) std::cout << MergeAsJson(a.target, ReportPathFor(a.target), a.format, result.image, rows, a.insert);
   return kExitOk;
 }
 
@@ -163,6 +185,7 @@ int Main(const std::vector<std::string>& args) {
     return a.command == "add" ? Add(a) : Rebuild(a);
   }
   if (a.command == "merge") return Merge(a);
+  if (a.command == "map") return MapCommand(a);
   return List(a);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hex/hex_text.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
 
@@ -85,6 +86,24 @@ std::string ListAsText(const FileTable& table) {
            (path.empty() || IsExistingFile(path) ? "" : "  (不存在)") + "\n";
   }
   return out;
+}
+
+std::string MergeAsJson(const std::string& image, const std::string& report, const std::string& format,
+                        const ImageDigest& digest, const std::vector<RowPlacement>& rows, bool insertMode) {
+  std::string out = "{\"image\": " + JsonString(image) + ", \"report\": " + JsonString(report) +
+                    ", \"format\": " + JsonString(format) + ", \"size\": " + std::to_string(digest.size) +
+                    ", \"crc32\": \"" + Crc32Text(digest.crc32) + "\", \"sha256\": \"" +
+                    Sha256Text(digest.sha256) + "\", \"files\": [";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const RowPlacement& p = rows[i];
+    out += i == 0 ? "{" : ", {";
+    out += "\"row\": " + std::to_string(p.row);
+    out += ", \"path\": " + JsonString(p.path);
+    out += ", \"offset\": \"0x" + FormatHex(p.offset, 8) + "\"";
+    out += ", \"length\": \"0x" + FormatHex(p.ReportedLength(insertMode), 8) + "\"";
+    out += std::string(", \"locked\": ") + (p.locked ? "true" : "false") + "}";
+  }
+  return out + "]}\n";
 }
 
 }  // namespace quarvel::cli

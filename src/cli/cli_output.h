@@ -1,8 +1,12 @@
 #pragma once
-// How quarvel-cli prints a list: texts exactly as the table shows them.
+// How quarvel-cli prints a list, texts exactly as the table shows them, and
+// the summary of a merge for a build log.
 
 #include <string>
+#include <vector>
 
+#include "merge/image_digest.h"
+#include "merge/image_layout.h"
 #include "table/file_table.h"
 
 namespace quarvel::cli {
@@ -12,6 +16,12 @@ std::string ListAsJson(const FileTable& table);
 
 // Aligned columns with the table's own headers, the path last.
 std::string ListAsText(const FileTable& table);
+
+// One line with one JSON object about a finished merge: the image and report
+// paths, the format, the image's size and checksums, and every row with the
+// offset and length the report gives it.
+std::string MergeAsJson(const std::string& image, const std::string& report, const std::string& format,
+                        const ImageDigest& digest, const std::vector<RowPlacement>& rows, bool insertMode);
 
 // JSON string literal of a UTF-8 text, quotes included.
 std::string JsonString(const std::string& text);

@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "hex/hex_text.h"
 #include "merge/allocation_report.h"
 #include "merge/chunked_writer.h"
+#include "merge/hex_records.h"
 #include "merge/image_layout.h"
 #include "merge/pending_file.h"
 #include "merge/same_file.h"
@@ -39,8 +43,16 @@ std::string Reason(int error) {
   }
 }
 
-MergeResult Failure(std::string message) { return MergeResult{false, false, std::move(message)}; }
-MergeResult Cancelled() { return MergeResult{false, true, "合并已取消。"}; }
+MergeResult Failure(std::string message) {
+  MergeResult result;
+  result.message = std::move(message);
+  return result;
+}
+MergeResult Cancelled() {
+  MergeResult result = Failure("合并已取消。");
+  result.cancelled = true;
+  return result;
+}
 
 class SourceFile {
  public:
@@ -140,7 +152,29 @@ std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std:
   return {};
 }
 
-bool WriteWhole(int fd, const std::string& text) {
+std::string HexText(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08" PRIX64, value);
+  return text;
+}
+
+// Refuses an image the options cannot give as asked: longer than the length
+// it is to be filled up to, or in records running past the 32-bit address
+// space.
+std::string CheckImageLength(uint64_t length, const MergeOptions& options) {
+  if (options.padTo && length > *options.padTo) {
+    return "映像大小为 " + HexText(length) + " 字节，超过了要填充到的大小 " + HexText(*options.padTo) +
+           "，不能截断。";
+  }
+  const uint64_t padded = std::max<uint64_t>(length, options.padTo.value_or(0));
+  if (options.format != ImageFormat::Binary && options.base + padded > (uint64_t{1} << 32)) {
+    return "映像大小为 " + HexText(padded) + " 字节，从基地址 " + HexText(options.base) +
+           " 起超出了 32 位地址范围。";
+  }
+  return {};
+}
+
+bool WriteWhole(int fd, std::string_view text) {
   size_t written = 0;
   while (written < text.size()) {
     const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
@@ -154,6 +188,78 @@ bool WriteWhole(int fd, const std::string& text) {
   return true;
 }
 
+// Reads the finished image once, in order: every byte into the checksums,
+// the bytes the records hold into the record writer.
+class ImageStream {
+ public:
+  enum class Status { Done, Cancelled, ReadFailed, WriteFailed };
+
+  ImageStream(int fd, uint64_t size, std::function<bool(uint64_t bytes)> afterChunk)
+      : fd_(fd), size_(size), afterChunk_(std::move(afterChunk)), buffer_(ChunkedWriter::kChunkSize) {}
+
+  void DigestInto(ImageDigester* digester) { digester_ = digester; }
+  // `only`: the image ranges to write records for; null for all bytes.
+  void RecordsInto(HexRecordWriter* records, uint32_t base, const std::vector<ImageSpan>* only) {
+    records_ = records;
+    base_ = base;
+    only_ = only;
+  }
+
+  Status Run() {
+    size_t span = 0;
+    for (uint64_t pos = 0; pos < size_;) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - pos, buffer_.size()));
+      size_t got = 0;
+      while (got < want) {
+        const ssize_t n = ::pread(fd_, buffer_.data() + got, want - got, static_cast<off_t>(pos + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          error_ = n == 0 ? EIO : errno;
+          return Status::ReadFailed;
+        }
+        got += static_cast<size_t>(n);
+      }
+      if (digester_) digester_->Add(buffer_.data(), got);
+      if (records_ && !Record(pos, got, span)) return Status::WriteFailed;
+      pos += got;
+      if (afterChunk_ && !afterChunk_(got)) return Status::Cancelled;
+    }
+    return Status::Done;
+  }
+
+  int error() const { return error_; }
+
+ private:
+  bool Record(uint64_t pos, size_t got, size_t& span) {
+    const uint64_t end = pos + got;
+    if (!only_) return records_->Data(static_cast<uint32_t>(base_ + pos), buffer_.data(), got);
+    for (; span < only_->size() && (*only_)[span].start < end; ++span) {
+      const uint64_t from = std::max((*only_)[span].start, pos);
+      const uint64_t to = std::min((*only_)[span].end, end);
+      if (from < to && !records_->Data(static_cast<uint32_t>(base_ + from), buffer_.data() + (from - pos), to - from)) {
+        return false;
+      }
+      if ((*only_)[span].end > end) break;  // goes on in the next chunk
+    }
+    return true;
+  }
+
+  int fd_;
+  uint64_t size_;
+  std::function<bool(uint64_t)> afterChunk_;
+  std::vector<uint8_t> buffer_;
+  ImageDigester* digester_ = nullptr;
+  HexRecordWriter* records_ = nullptr;
+  uint64_t base_ = 0;
+  const std::vector<ImageSpan>* only_ = nullptr;
+  int error_ = 0;
+};
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 uint8_t FillByteFromText(std::string_view text) { return static_cast<uint8_t>(HexStrToInt(text) & 0xFF); }
@@ -165,19 +271,34 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   if (std::string refusal = CheckBeforeWriting(rows, targetPath, reportPath, options); !refusal.empty()) {
     return Failure(std::move(refusal));
   }
-
-  PendingFile image;
-  if (!image.Create(targetPath)) {
-    return Failure("无法创建目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
+  const uint64_t length = ImageLength(rows);
+  if (std::string refusal = CheckImageLength(length, options); !refusal.empty()) {
+    return Failure(std::move(refusal));
   }
+  const bool records = options.format != ImageFormat::Binary;
+  const uint64_t padded = std::max<uint64_t>(length, options.padTo.value_or(0));
 
-  const uint64_t total = BytesToWrite(rows);
+  const auto createFailure = [&] {
+    return Failure("无法创建目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
+  };
+  PendingFile target;
+  if (!target.Create(targetPath)) return createFailure();
+  // Records are made from the finished image, since a later row can
+  // overwrite the bytes of an earlier one. Until then the image waits in a
+  // file beside the target that never gets a name of its own.
+  PendingFile scratch;
+  if (records && !scratch.Create(targetPath)) return createFailure();
+  const int imageFd = records ? scratch.fd() : target.fd();
+
+  const bool reread = records || options.digest;
+  const uint64_t total = BytesToWrite(rows) + (padded - length) + (reread ? padded : 0);
   uint64_t done = 0;
-  if (options.progress && !options.progress(0, total)) return Cancelled();
-  ChunkedWriter writer(image.fd(), [&](uint64_t bytes) {
+  const auto afterChunk = [&](uint64_t bytes) {
     done += bytes;
     return !options.progress || options.progress(done, total);
-  });
+  };
+  if (options.progress && !options.progress(0, total)) return Cancelled();
+  ChunkedWriter writer(imageFd, afterChunk);
   const auto writeFailure = [&](int error) {
     return Failure("写入目标文件" + Quoted(targetPath) + "失败：" + Reason(error) + "。");
   };
@@ -209,8 +330,48 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   }
 
   struct stat st {};
-  if (::fstat(image.fd(), &st) != 0) return writeFailure(errno);
+  if (::fstat(imageFd, &st) != 0) return writeFailure(errno);
+  // The report gives the image as the files made it, padding left out.
   const uint32_t imageLength = static_cast<uint32_t>(st.st_size);
+  const uint64_t imageSize = std::max<uint64_t>(static_cast<uint64_t>(st.st_size), padded);
+  if (imageSize > static_cast<uint64_t>(st.st_size)) {
+    const uint8_t fill = options.fillByte ? options.fillByte() : 0xFF;
+    switch (writer.Fill(static_cast<uint64_t>(st.st_size), imageSize - static_cast<uint64_t>(st.st_size), fill)) {
+      case ChunkedWriter::Status::Done: break;
+      case ChunkedWriter::Status::Cancelled: return Cancelled();
+      default: return writeFailure(writer.error());
+    }
+  }
+
+  MergeResult result;
+  result.ok = true;
+  result.image.size = imageSize;
+  if (reread) {
+    ImageStream stream(imageFd, imageSize, afterChunk);
+    std::optional<ImageDigester> digester;
+    if (options.digest) stream.DigestInto(&digester.emplace());
+    int recordError = 0;
+    HexRecordWriter recordWriter(
+        options.format == ImageFormat::SRecord ? RecordFormat::SRecord : RecordFormat::IntelHex,
+        [&](std::string_view text) {
+          if (WriteWhole(target.fd(), text)) return true;
+          recordError = errno;
+          return false;
+        });
+    const std::vector<ImageSpan> placed = options.sparse ? PlacedFileBytes(rows) : std::vector<ImageSpan>{};
+    if (records) {
+      stream.RecordsInto(&recordWriter, options.base, options.sparse ? &placed : nullptr);
+      if (!recordWriter.Begin(FileNameOf(targetPath))) return writeFailure(recordError);
+    }
+    switch (stream.Run()) {
+      case ImageStream::Status::Done: break;
+      case ImageStream::Status::Cancelled: return Cancelled();
+      case ImageStream::Status::ReadFailed: return writeFailure(stream.error());
+      case ImageStream::Status::WriteFailed: return writeFailure(recordError);
+    }
+    if (records && !recordWriter.Finish(options.base)) return writeFailure(recordError);
+    if (digester) result.image = digester->Finish();
+  }
 
   PendingFile reportFile;
   const std::string text = report.Complete(targetPath, imageLength);
@@ -222,13 +383,13 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
 
   // Merges into the same folder take turns here, so each pair that lands is
   // one merge's image with that merge's report.
-  FolderLock lock({image.finalPath(), reportFile.finalPath()});
+  FolderLock lock({target.finalPath(), reportFile.finalPath()});
   const PendingFile* failed = nullptr;
-  if (!CommitPair(image, reportFile, &failed)) {
+  if (!CommitPair(target, reportFile, &failed)) {
     if (failed == &reportFile) return reportFailure();
     return Failure("无法替换目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
   }
-  return MergeResult{true, false, {}};
+  return result;
 }
 
 }  // namespace quarvel

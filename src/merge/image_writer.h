@@ -1,19 +1,25 @@
 #pragma once
-// Writes the target image and its allocation report from the file table, as
-// the table stands: every row's source at its offset, the gaps filled with
-// the fill byte. Both files appear under their names together once both are
+// Writes the target image (raw bytes or hex records) and its allocation
+// report from the file table, as the table stands: every row's source at its
+// offset, the gaps filled with the fill byte. Both files appear under their names together once both are
 // complete; a refused, failed or cancelled merge leaves older files of those
 // names as they were and nothing else behind.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "merge/image_digest.h"
 #include "table/file_table.h"
 
 namespace quarvel {
+
+// How the target holds the image: its raw bytes, or Intel HEX or S-record
+// text of them.
+enum class ImageFormat { Binary, IntelHex, SRecord };
 
 struct MergeOptions {
   bool insertMode = false;
@@ -31,12 +37,29 @@ struct MergeOptions {
   // before anything is written. Off, it is merged as an empty file, as the
   // window does.
   bool requireSources = false;
+
+  // The report is the same whatever the format, the base, sparse records or
+  // padding: it describes where the files went in the image.
+  ImageFormat format = ImageFormat::Binary;
+  // The address of image byte 0 in the records; the image must end at or
+  // below 4 GiB.
+  uint32_t base = 0;
+  // Records only for the bytes files put there, none for fill.
+  bool sparse = false;
+  // The image is filled with the fill byte up to this length; an image
+  // already longer is refused, never cut.
+  std::optional<uint32_t> padTo;
+  // Size, CRC-32 and SHA-256 of the image bytes into the result.
+  bool digest = false;
 };
 
 struct MergeResult {
   bool ok = false;
   bool cancelled = false;
   std::string message;  // for the user, names the file that failed; empty on success
+  // On success the image's size, with the checksums when they were asked
+  // for: of the image bytes, fill and padding included, whatever the format.
+  ImageDigest image;
 };
 
 // The fill byte of a fill box text: the low 8 bits of its hexadecimal value

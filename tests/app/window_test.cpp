@@ -143,7 +143,8 @@ class WindowTest : public QObject {
   }
 
   // Chinese in the window and the grid takes a Simplified Chinese face even
-  // outside a Chinese locale, where the font system would pick Japanese forms.
+  // outside a Chinese locale, where the font system would pick Japanese forms;
+  // the first choice is the one whose line suits the 18-pixel rows.
   void chineseGlyphForms() {
     TForm1 form;
     for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.asg)}) {
@@ -153,7 +154,7 @@ class WindowTest : public QObject {
       layout.endLayout();
       const QList<QGlyphRun> runs = layout.glyphRuns();
       QVERIFY(!runs.isEmpty());
-      QCOMPARE(runs.first().rawFont().familyName(), QStringLiteral("Noto Sans CJK SC"));
+      QCOMPARE(runs.first().rawFont().familyName(), QStringLiteral("WenQuanYi Micro Hei"));
     }
   }
 
@@ -192,7 +193,7 @@ class WindowTest : public QObject {
           {"退出", "Alt+F4", false}}},
         {form.N9, "编辑",
          {{"重建地址", "", false}, {"恢复序号", "", false}, {nullptr, "", false},
-          {"清空", "", false}, {"合并", "", false}}},
+          {"清空", "", false}, {"合并", "", false}, {"内存映射图", "", false}}},
         {form.N2, "帮助", {{"关于", "", false}}},
     };
     QCOMPARE(form.MainMenu1->actions().size(), 3);

@@ -128,28 +128,36 @@ TEST_F(CliFaultTest, RefusedMergesLeaveEverythingAsItWas) {
       {"longreport", "p.Cfg", stem + ".b", stem + ".txt", nullptr,
        "无法替换分配报告" + quoted("longreport", stem + ".txt") + "：路径过长。"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.folder);
-    const std::string folder = Path(c.folder);
-    fs::create_directory(folder);
-    const std::string config = folder + "/" + c.config;
-    std::ofstream(folder + "/a.bin", std::ios::binary) << std::string(16, 'A');
-    ASSERT_EQ(Cli({"add", config, folder + "/a.bin"}).exitCode, 0);
-    if (c.arrange) c.arrange(folder);
-    // An older pair wherever the names are free (a name over 255 bytes
-    // cannot be made).
-    for (const std::string& name : {c.target, c.report}) {
-      std::error_code tooLong;
-      if (!fs::exists(fs::symlink_status(folder + "/" + name, tooLong))) {
-        std::ofstream(folder + "/" + name, std::ios::binary) << "old " << name << '\0';
+  // Hex records come from the same checks and the same pair of pending
+  // files, so every refusal holds for them too.
+  for (const bool records : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.folder + (records ? " as Intel HEX" : ""));
+      const std::string folder = Path(c.folder);
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+      const std::string config = folder + "/" + c.config;
+      std::ofstream(folder + "/a.bin", std::ios::binary) << std::string(16, 'A');
+      ASSERT_EQ(Cli({"add", config, folder + "/a.bin"}).exitCode, 0);
+      if (c.arrange) c.arrange(folder);
+      // An older pair wherever the names are free (a name over 255 bytes
+      // cannot be made).
+      for (const std::string& name : {c.target, c.report}) {
+        std::error_code tooLong;
+        if (!fs::exists(fs::symlink_status(folder + "/" + name, tooLong))) {
+          std::ofstream(folder + "/" + name, std::ios::binary) << "old " << name << '\0';
+        }
       }
-    }
-    const auto before = Snapshot(folder);
+      const auto before = Snapshot(folder);
 
-    CliRun r = Cli({"merge", config, "-o", folder + "/" + c.target});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "quarvel-cli: " + c.message + "\n");
-    EXPECT_EQ(Changes(before, Snapshot(folder)), "");
+      std::vector<std::string> args = {"merge", config, "-o", folder + "/" + c.target};
+      if (records) args.insert(args.end(), {"--format", "ihex", "--base", "0x08000000", "--json"});
+      CliRun r = Cli(args);
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "quarvel-cli: " + c.message + "\n");
+      EXPECT_EQ(Changes(before, Snapshot(folder)), "");
+    }
   }
 }
 
@@ -206,6 +214,37 @@ TEST_F(CliFaultTest, ASignalMidMergeLeavesTheOldPair) {
     ::kill(pid, writing ? sig : SIGKILL);
     CliRun r = Wait(pid);
     ASSERT_TRUE(writing) << "the merge never wrote into " << folder;
+    EXPECT_EQ(r.signal, sig) << "exit " << r.exitCode << " " << r.err;
+    EXPECT_EQ(Changes(before, Snapshot(folder)), "");
+  }
+}
+
+// The same while the records are made from the finished image, with the
+// raw image and the records both pending in the folder.
+TEST_F(CliFaultTest, ASignalWhileWritingRecordsLeavesTheOldPair) {
+  const std::string source = Path("app.bin");
+  std::ofstream(source, std::ios::binary).close();
+  fs::resize_file(source, uint64_t{64} << 20);
+  const std::string cfg = Path("app.Cfg");
+  ASSERT_EQ(Cli({"add", cfg, source}).exitCode, 0);
+  const fs::path folder = dir_ / "out";
+  fs::create_directory(folder);
+  std::ofstream(folder / "t.hex", std::ios::binary) << "old records";
+  std::ofstream(folder / "t.txt", std::ios::binary) << "old report";
+  const auto before = Snapshot(folder);
+  const int probe = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  const bool unnamed = probe >= 0;
+  if (unnamed) ::close(probe);
+
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    if (sig == SIGKILL && !unnamed) continue;
+    SCOPED_TRACE(::strsignal(sig));
+    const pid_t pid = Start({"merge", cfg, "-o", (folder / "t.hex").string(), "--format", "ihex"});
+    // Only the records grow beyond the raw image's 64 MiB.
+    const bool writing = WaitForWriteInto(pid, folder, off_t{96} << 20);
+    ::kill(pid, writing ? sig : SIGKILL);
+    CliRun r = Wait(pid);
+    ASSERT_TRUE(writing) << "the merge never wrote records into " << folder;
     EXPECT_EQ(r.signal, sig) << "exit " << r.exitCode << " " << r.err;
     EXPECT_EQ(Changes(before, Snapshot(folder)), "");
   }

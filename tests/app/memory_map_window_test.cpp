@@ -1,0 +1,196 @@
+// The memory map window opened from the 编辑 menu of the real main window:
+// one non-modal window that follows the table (adds, drops, current row,
+// locks, moves, removals, the insert type) from a rebuilt copy, never
+// touching the table itself and never showing the overlap warning.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include "app/file_table_view.h"
+#include "app/main_form.h"
+#include "app/memory_map_window.h"
+#include "support/app_test_support.h"
+
+using namespace quarvel;
+using quarvel::test::ModalAnswerer;
+
+namespace {
+
+void ChooseFromMenu(TForm1& form, QMenu* menu, QAction* item) {
+  QTest::mouseClick(form.MainMenu1, Qt::LeftButton, Qt::NoModifier,
+                    form.MainMenu1->actionGeometry(menu->menuAction()).center());
+  QTRY_VERIFY(menu->isVisible());
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+}
+
+// What the shown document says, read with Qt's XML reader.
+struct MapView {
+  bool wellFormed = false;
+  QStringList files;        // "path row offset" in address order
+  QString highlighted;      // path of the file that stands out
+  QString summary;          // every text of the summary
+  int overlaps = 0;
+};
+
+MapView Read(const QByteArray& svg) {
+  MapView view;
+  QXmlStreamReader xml(svg);
+  QString fileRow, fileOffset, fileHighlight, inClass;
+  int depthInSummary = 0;
+  bool inFile = false, fileTitleNext = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      const QString cls = xml.attributes().value(QStringLiteral("class")).toString();
+      if (depthInSummary) ++depthInSummary;
+      if (xml.name() == QLatin1String("g") && cls == QLatin1String("summary")) depthInSummary = 1;
+      if (xml.name() == QLatin1String("g") && cls == QLatin1String("overlap")) ++view.overlaps;
+      if (xml.name() == QLatin1String("g") && cls == QLatin1String("file")) {
+        inFile = true;
+        fileTitleNext = true;
+        fileRow = xml.attributes().value(QStringLiteral("data-row")).toString();
+        fileOffset = xml.attributes().value(QStringLiteral("data-offset")).toString();
+        fileHighlight = xml.attributes().value(QStringLiteral("data-highlight")).toString();
+      }
+      if (inFile && fileTitleNext && xml.name() == QLatin1String("title")) {
+        fileTitleNext = false;
+        const QString path = xml.readElementText();
+        view.files << path + u' ' + fileRow + u' ' + fileOffset;
+        if (fileHighlight == QLatin1String("true")) view.highlighted = path;
+        if (depthInSummary) --depthInSummary;
+        continue;
+      }
+      if (depthInSummary && xml.name() == QLatin1String("text")) {
+        view.summary += xml.readElementText() + u'\n';
+        --depthInSummary;
+        continue;
+      }
+    } else if (xml.isEndElement()) {
+      if (depthInSummary) --depthInSummary;
+      if (xml.name() == QLatin1String("g")) inFile = false;
+    }
+  }
+  view.wellFormed = !xml.hasError();
+  return view;
+}
+
+QStringList Cells(const TForm1& form) {
+  QStringList cells;
+  for (int r = 1; r < form.RowCount(); ++r)
+    cells << form.GetCell(colFileName, r) + u' ' + form.GetCell(colOffset, r) + u' ' +
+                 form.GetCell(colLock, r);
+  return cells;
+}
+
+}  // namespace
+
+class MemoryMapWindowTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+ private slots:
+  void initTestCase() { QVERIFY(dir_.isValid()); }
+
+  void opensFromTheMenuAndFollowsTheTable() {
+    const QString a = test::MakeFile(dir_, QStringLiteral("a.bin"), 0x200);
+    const QString b = test::MakeFile(dir_, QStringLiteral("固件<b>.bin"), 0x180);
+    TForm1 form;
+    QVERIFY(test::ShowAndActivate(form));
+    const QSize formSize = form.size();
+    ModalAnswerer answerer;
+
+    ChooseFromMenu(form, form.N9, form.acMemoryMap);
+    MemoryMapWindow* map = nullptr;
+    QTRY_VERIFY((map = form.findChild<MemoryMapWindow*>()) && map->isVisible());
+    QVERIFY(map->isWindow());
+    QCOMPARE(map->windowModality(), Qt::NonModal);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY(Read(map->Svg()).summary.contains(QStringLiteral("列表中没有文件。")));
+
+    // The add button, locked at 0x100: the new row is the current one.
+    form.edtBinPath->setText(a);
+    form.edtOffset->setText(QStringLiteral("0x00000100"));
+    form.chkLockOffset->setChecked(true);
+    QTest::mouseClick(form.btnacAddNewRow, Qt::LeftButton);
+    QTRY_COMPARE(Read(map->Svg()).files, QStringList({a + " 1 0x00000100"}));
+    QCOMPARE(Read(map->Svg()).highlighted, a);
+    QCOMPARE(map->HighlightedRow(), 1);
+
+    // A drop, unlocked: the rebuilt copy places it after a, while the
+    // window's own table keeps the offset typed for it.
+    form.edtOffset->setText(QStringLiteral("0x00000000"));
+    test::DropFiles(&form, {b}, form.asg->mapTo(&form, form.asg->rect().center()));
+    QTRY_COMPARE(Read(map->Svg()).files, QStringList({a + " 1 0x00000100", b + " 2 0x00000300"}));
+    QCOMPARE(Read(map->Svg()).highlighted, b);
+
+    test::ClickCell(form, colFileName, 1);
+    QTRY_COMPARE(Read(map->Svg()).highlighted, a);
+
+    // Locking b at 0 makes it overlap a: drawn, no warning box, and the
+    // table keeps its order and offsets.
+    const QStringList cellsBefore = {a + " 0x00000100 1", b + " 0x00000000 0"};
+    QCOMPARE(Cells(form), cellsBefore);
+    test::DoubleClickCell(form, colLock, 2);
+    QTRY_COMPARE(Read(map->Svg()).overlaps, 1);
+    QCOMPARE(Read(map->Svg()).files, QStringList({b + " 2 0x00000000", a + " 1 0x00000100"}));
+    QVERIFY(Read(map->Svg()).summary.contains(QStringLiteral("重叠：“a.bin” 与 “固件<b>.bin”")) ||
+            Read(map->Svg()).summary.contains(QStringLiteral("重叠：“固件<b>.bin” 与 “a.bin”")));
+    QCOMPARE(Cells(form), QStringList({a + " 0x00000100 1", b + " 0x00000000 1"}));
+    QVERIFY(Read(map->Svg()).wellFormed);
+
+    // The insert type.
+    QVERIFY(Read(map->Svg()).summary.contains(QStringLiteral("文件截断")));
+    form.cbbInsertType->setFocus();
+    QTest::keyClick(form.cbbInsertType, Qt::Key_Down);
+    QTRY_VERIFY(Read(map->Svg()).summary.contains(QStringLiteral("文件插入")));
+
+    // Moving row 1 down: a is now row 2 of the table.
+    test::DoubleClickCell(form, colMoveDown, 1);
+    QTRY_COMPARE(Read(map->Svg()).files, QStringList({b + " 1 0x00000000", a + " 2 0x00000100"}));
+    QCOMPARE(Read(map->Svg()).highlighted, a);
+
+    // Removing b.
+    test::DoubleClickCell(form, colDelete, 1);
+    QTRY_COMPARE(Read(map->Svg()).files, QStringList({a + " 1 0x00000100"}));
+    QCOMPARE(Read(map->Svg()).overlaps, 0);
+
+    QVERIFY2(answerer.boxes.isEmpty(), qPrintable(answerer.boxes.value(0).text));
+    QCOMPARE(form.size(), formSize);
+  }
+
+  void choosingItAgainRaisesTheSameWindow() {
+    const QString a = test::MakeFile(dir_, QStringLiteral("c.bin"), 0x40);
+    TForm1 form;
+    QVERIFY(test::ShowAndActivate(form));
+    form.acMemoryMap->trigger();
+    MemoryMapWindow* map = form.findChild<MemoryMapWindow*>();
+    QVERIFY(map && map->isVisible());
+    map->close();
+    QVERIFY(!map->isVisible());
+
+    // Changes while it is closed show when it comes back.
+    form.AddBinFile(a, 0x20, false);
+    ChooseFromMenu(form, form.N9, form.acMemoryMap);
+    QTRY_VERIFY(map->isVisible());
+    QCOMPARE(form.findChildren<MemoryMapWindow*>().size(), 1);
+    QCOMPARE(Read(map->Svg()).files, QStringList({a + " 1 0x00000000"}));
+    QTRY_VERIFY(map->isActiveWindow());
+
+    form.activateWindow();
+    QTRY_VERIFY(form.isActiveWindow());
+    form.acMemoryMap->trigger();
+    QCOMPARE(form.findChildren<MemoryMapWindow*>().size(), 1);
+    QTRY_VERIFY(map->isActiveWindow());
+  }
+};
+
+QTEST_MAIN(MemoryMapWindowTest)
+#include "memory_map_window_test.moc"

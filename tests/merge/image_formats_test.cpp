@@ -1,0 +1,345 @@
+// The merge written as Intel HEX or S-records, sparse or whole, at a base
+// address and padded: the records read back equal the raw image, the
+// checksums are the image's, the report is the one the raw merge writes, and
+// a refused or broken merge leaves the older outputs and nothing else.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hex/hex_text.h"
+#include "merge/allocation_report.h"
+#include "merge/image_digest.h"
+#include "merge/image_writer.h"
+#include "merge/pending_file.h"
+#include "record_decoder.h"
+
+using namespace quarvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kMissing = 0xFFFFFFFF;
+constexpr uint8_t kFillByte = 0xA5;
+
+struct ListedFile {
+  const char* name;
+  uint32_t fileLength;  // kMissing: no file on disk
+  uint32_t size;
+  uint32_t offset;
+  bool locked;
+};
+
+// `length` bytes of row `row`'s file from `from`, or fill when row is -1.
+struct Span {
+  int row;
+  uint32_t from;
+  uint32_t length;
+};
+constexpr int kFill = -1;
+
+char SourceByte(int row, uint32_t i) { return static_cast<char>(0x11 * (row + 1) + i * 7 + (i >> 9)); }
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Expected(const std::vector<Span>& spans) {
+  std::string bytes;
+  for (const Span& span : spans) {
+    for (uint32_t i = 0; i < span.length; ++i) {
+      bytes += span.row == kFill ? static_cast<char>(kFillByte) : SourceByte(span.row, span.from + i);
+    }
+  }
+  return bytes;
+}
+
+ImageDigest DigestOf(const std::string& bytes) {
+  ImageDigester digester;
+  digester.Add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return digester.Finish();
+}
+
+class ImageFormatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quarvel_formats_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Reset();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Reset() {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    table_ = FileTable();
+    SetUpTable(table_);
+    target_ = (dir_ / "out.img").string();
+  }
+
+  void Load(const std::vector<ListedFile>& rows) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const ListedFile& file = rows[r];
+      const fs::path path = dir_ / file.name;
+      if (file.fileLength != kMissing) {
+        std::string bytes(file.fileLength, '\0');
+        for (uint32_t i = 0; i < file.fileLength; ++i) bytes[i] = SourceByte(static_cast<int>(r), i);
+        WriteFile(path, bytes);
+      }
+      if (!table_.IsEmptyList()) table_.AppendRow();
+      const int row = table_.RowCount() - 1;
+      table_.SetCell(colIndex, row, std::to_string(row));
+      table_.SetCell(colFileName, row, path.string());
+      table_.SetCell(colSize, row, FormatHex(file.size, 8));
+      table_.SetCell(colOffset, row, FormatHex(file.offset, 8));
+      AttachRowImages(table_, row, file.locked);
+    }
+  }
+
+  MergeOptions Options(bool insertMode, ImageFormat format) const {
+    MergeOptions options;
+    options.insertMode = insertMode;
+    options.fillByte = [] { return kFillByte; };
+    options.format = format;
+    options.digest = true;
+    return options;
+  }
+
+  void PlantOldOutputs() {
+    WriteFile(target_, "old image");
+    WriteFile(ReportPathFor(target_), "old report");
+  }
+  void ExpectOldOutputsAndNoLeftovers(const std::set<std::string>& expectedNames) {
+    EXPECT_EQ(ReadFile(target_), "old image");
+    EXPECT_EQ(ReadFile(ReportPathFor(target_)), "old report");
+    EXPECT_EQ(Names(), expectedNames);
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+  FileTable table_;
+  std::string target_;
+};
+
+struct LayoutCase {
+  const char* what;
+  bool insertMode;
+  uint32_t base;
+  std::optional<uint32_t> padTo;
+  std::vector<ListedFile> rows;
+  std::vector<Span> image;                            // before padding
+  std::vector<std::pair<uint32_t, uint32_t>> placed;  // image bytes from files: [start, end)
+};
+
+TEST_F(ImageFormatTest, RecordsReadBackAsTheImage) {
+  const std::vector<ListedFile> acrossSegments = {{"a", 0x10010, 0x10010, 0, false},
+                                                  {"b", 0x10, 0x10, 0x20008, true}};
+  const std::vector<Span> acrossSegmentsImage = {{0, 0, 0x10010}, {kFill, 0, 0xFFF8}, {1, 0, 0x10}};
+  const LayoutCase cases[] = {
+      {"a file across a 64 KiB segment, a gap, a locked file; base 0", false, 0, std::nullopt,
+       acrossSegments, acrossSegmentsImage, {{0, 0x10010}, {0x20008, 0x20018}}},
+      {"the same at 0x08000000", false, 0x08000000, std::nullopt,
+       acrossSegments, acrossSegmentsImage, {{0, 0x10010}, {0x20008, 0x20018}}},
+      {"the same at an odd base, so records meet segments mid-file", false, 0x0800FFF9, std::nullopt,
+       acrossSegments, acrossSegmentsImage, {{0, 0x10010}, {0x20008, 0x20018}}},
+      {"empty and missing files, a locked offset beyond them", false, 0x08000000, std::nullopt,
+       {{"a", 0x10, 0x10, 0, false}, {"e", 0, 0, 0x10, false}, {"m", kMissing, 0, 0x30, true}},
+       {{0, 0, 0x10}, {kFill, 0, 0x20}},
+       {{0, 0x10}}},
+      {"only missing files: an image of fill, no file bytes", false, 0, std::nullopt,
+       {{"m1", kMissing, 0, 0, false}, {"m2", kMissing, 0, 0x40, true}},
+       {{kFill, 0, 0x40}},
+       {}},
+      {"nothing at all: an empty image", true, 0x08000000, std::nullopt,
+       {{"m1", kMissing, 0, 0, false}},
+       {},
+       {}},
+      {"the last byte at 0xFFFFFFFF", false, 0xFFFFFF00, std::nullopt,
+       {{"a", 0xF0, 0xF0, 0, false}, {"b", 0x8, 0x8, 0xF8, true}},
+       {{0, 0, 0xF0}, {kFill, 0, 0x8}, {1, 0, 0x8}},
+       {{0, 0xF0}, {0xF8, 0x100}}},
+      {"insert: the fill after a locked file overwrites the rest of the file above", true, 0x08000000,
+       std::nullopt,
+       {{"u1", 0x100, 0x100, 0, false}, {"l", 0x10, 0x10, 0x80, true}, {"u2", 0x100, 0x100, 0x110, false}},
+       {{0, 0, 0x80}, {1, 0, 0x10}, {kFill, 0, 0x80}, {2, 0, 0x100}},
+       {{0, 0x90}, {0x110, 0x210}}},
+      {"padded to a whole flash ending at 0xFFFFFFFF", false, 0xFFFFF000, 0x1000,
+       {{"a", 0x10, 0x10, 0, false}, {"b", 0x10, 0x10, 0x20, true}},
+       {{0, 0, 0x10}, {kFill, 0, 0x10}, {1, 0, 0x10}},
+       {{0, 0x10}, {0x20, 0x30}}},
+      {"padded to exactly the image's length", false, 0, 0x30,
+       {{"a", 0x10, 0x10, 0, false}, {"b", 0x10, 0x10, 0x20, true}},
+       {{0, 0, 0x10}, {kFill, 0, 0x10}, {1, 0, 0x10}},
+       {{0, 0x10}, {0x20, 0x30}}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    Load(c.rows);
+    // The raw merge without padding: the image as the files make it, and the
+    // report every other merge of this table must write too.
+    const MergeResult raw = MergeImage(table_, target_, Options(c.insertMode, ImageFormat::Binary));
+    ASSERT_TRUE(raw.ok) << raw.message;
+    const std::string unpadded = Expected(c.image);
+    ASSERT_TRUE(ReadFile(target_) == unpadded);
+    const std::string report = ReadFile(ReportPathFor(target_));
+    const std::set<std::string> names = Names();
+
+    std::string image = unpadded;
+    if (c.padTo) image.resize(*c.padTo, static_cast<char>(kFillByte));
+    const ImageDigest digest = DigestOf(image);
+
+    const struct {
+      const char* what;
+      ImageFormat format;
+      bool sparse;
+    } outputs[] = {{"raw", ImageFormat::Binary, false},
+                   {"Intel HEX", ImageFormat::IntelHex, false},
+                   {"sparse Intel HEX", ImageFormat::IntelHex, true},
+                   {"S-records", ImageFormat::SRecord, false},
+                   {"sparse S-records", ImageFormat::SRecord, true}};
+    for (const auto& output : outputs) {
+      SCOPED_TRACE(output.what);
+      MergeOptions options = Options(c.insertMode, output.format);
+      options.padTo = c.padTo;
+      if (output.format != ImageFormat::Binary) options.base = c.base;
+      options.sparse = output.sparse;
+      const MergeResult result = MergeImage(table_, target_, options);
+      ASSERT_TRUE(result.ok) << result.message;
+      EXPECT_EQ(result.image.size, image.size());
+      EXPECT_EQ(Crc32Text(result.image.crc32), Crc32Text(digest.crc32));
+      EXPECT_EQ(Sha256Text(result.image.sha256), Sha256Text(digest.sha256));
+      EXPECT_EQ(ReadFile(ReportPathFor(target_)), report);
+      EXPECT_EQ(Names(), names);
+
+      const std::string written = ReadFile(target_);
+      if (output.format == ImageFormat::Binary) {
+        EXPECT_TRUE(written == image);
+        continue;
+      }
+      std::vector<std::pair<uint64_t, std::string>> expected;
+      if (!output.sparse && !image.empty()) expected.emplace_back(c.base, image);
+      if (output.sparse) {
+        for (const auto& [start, end] : c.placed) expected.emplace_back(uint64_t{c.base} + start, image.substr(start, end - start));
+      }
+      const record_decoder::Decoded decoded = output.format == ImageFormat::IntelHex
+                                                  ? record_decoder::DecodeIntelHex(written)
+                                                  : record_decoder::DecodeSRecords(written);
+      ASSERT_EQ(decoded.error, "");
+      ASSERT_EQ(decoded.runs.size(), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(decoded.runs[i].first, expected[i].first) << "run " << i;
+        EXPECT_TRUE(decoded.runs[i].second == expected[i].second) << "run " << i;
+      }
+      if (output.format == ImageFormat::SRecord) {
+        EXPECT_EQ(decoded.header, "out.img");
+        EXPECT_EQ(decoded.start, c.base);
+      }
+    }
+  }
+}
+
+TEST_F(ImageFormatTest, ImagesTheOptionsCannotGiveAreRefusedBeforeWriting) {
+  const struct {
+    const char* what;
+    ImageFormat format;
+    uint32_t base;
+    std::optional<uint32_t> padTo;
+    std::string message;
+  } cases[] = {
+      {"padding smaller than the raw image", ImageFormat::Binary, 0, 0x2F,
+       "映像大小为 0x00000030 字节，超过了要填充到的大小 0x0000002F，不能截断。"},
+      {"padding smaller than the image in records", ImageFormat::IntelHex, 0x08000000, 0x10,
+       "映像大小为 0x00000030 字节，超过了要填充到的大小 0x00000010，不能截断。"},
+      {"records past 4 GiB", ImageFormat::IntelHex, 0xFFFFFFD1, std::nullopt,
+       "映像大小为 0x00000030 字节，从基地址 0xFFFFFFD1 起超出了 32 位地址范围。"},
+      {"padded records past 4 GiB", ImageFormat::SRecord, 0xFFFFF000, 0x1001,
+       "映像大小为 0x00001001 字节，从基地址 0xFFFFF000 起超出了 32 位地址范围。"},
+  };
+  Load({{"a", 0x10, 0x10, 0, false}, {"b", 0x10, 0x10, 0x20, true}});
+  PlantOldOutputs();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MergeOptions options = Options(false, c.format);
+    options.base = c.base;
+    options.padTo = c.padTo;
+    const MergeResult result = MergeImage(table_, target_, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, c.message);
+    ExpectOldOutputsAndNoLeftovers({"a", "b", "out.img", "out.txt"});
+  }
+}
+
+// Stopped while the records are written, by a cancel, a signal or a full
+// disk, with unnamed files and with the named ones other file systems get.
+TEST_F(ImageFormatTest, AStopWhileWritingRecordsLeavesNothingBehind) {
+  Load({{"a", 0x40000, 0x40000, 0, false}});
+  enum class Stop { Cancel, Signal, DiskFull };
+  for (const bool unnamed : {true, false}) {
+    for (const Stop stop : {Stop::Cancel, Stop::Signal, Stop::DiskFull}) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed " : "named ") + std::to_string(static_cast<int>(stop)));
+      PlantOldOutputs();
+      int pipeFds[2];
+      ASSERT_EQ(::pipe(pipeFds), 0);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(pipeFds[0]);
+        PendingFile::UseUnnamedFiles(unnamed);
+        if (stop == Stop::DiskFull) {
+          // Room for the raw image, not for its records.
+          std::signal(SIGXFSZ, SIG_IGN);
+          const rlimit limit{0x60000, 0x60000};
+          ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        MergeOptions options = Options(false, ImageFormat::IntelHex);
+        options.progress = [&](uint64_t done, uint64_t) {
+          if (done <= 0x40000) return true;  // the raw image is still being written
+          if (stop == Stop::Signal) ::raise(SIGTERM);
+          return stop != Stop::Cancel;
+        };
+        const MergeResult result = MergeImage(table_, target_, options);
+        const std::string answer = (result.cancelled ? "cancelled:" : result.ok ? "ok:" : "failed:") + result.message;
+        (void)!::write(pipeFds[1], answer.data(), answer.size());
+        ::_exit(0);
+      }
+      ::close(pipeFds[1]);
+      std::string answer;
+      char buffer[512];
+      for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+      ::close(pipeFds[0]);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      switch (stop) {
+        case Stop::Cancel: EXPECT_EQ(answer, "cancelled:合并已取消。"); break;
+        case Stop::Signal: EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << answer; break;
+        case Stop::DiskFull:
+          EXPECT_EQ(answer, "failed:写入目标文件\"" + target_ + "\"失败：文件超过允许的大小。");
+          break;
+      }
+      ExpectOldOutputsAndNoLeftovers({"a", "out.img", "out.txt"});
+    }
+  }
+}
+
+}  // namespace
