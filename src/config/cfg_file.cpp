@@ -19,17 +19,6 @@ std::string SystemError(const char* what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool Save(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
   const std::string bytes = WriteCfg(table, id);
   // The new file replaces what the name leads to, with its permissions.
@@ -39,7 +28,7 @@ bool Save(const FileTable& table, const std::string& path, int32_t id, std::stri
     return false;
   }
   const char* failed = nullptr;
-  if (!WriteAll(file.fd(), bytes)) {
+  if (!file.WriteAll(bytes)) {
     failed = "cannot write";
   } else if (::fsync(file.fd()) != 0) {
     failed = "cannot flush";

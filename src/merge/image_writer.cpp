@@ -15,6 +15,7 @@
 #include "merge/chunked_writer.h"
 #include "merge/hex_records.h"
 #include "merge/image_layout.h"
+#include "merge/output_check.h"
 #include "merge/pending_file.h"
 #include "merge/same_file.h"
 #include "table/file_name.h"
@@ -24,24 +25,8 @@ namespace quarvel {
 
 namespace {
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
-std::string Reason(int error) {
-  switch (error) {
-    case ENOSPC: return "磁盘空间不足";
-    case EDQUOT: return "超出磁盘配额";
-    case EFBIG: return "文件超过允许的大小";
-    case ENOENT: return "文件夹不存在";
-    case ENOTDIR: return "路径中有一段不是文件夹";
-    case EISDIR: return "这是一个文件夹";
-    case EACCES:
-    case EPERM: return "没有访问权限";
-    case EROFS: return "文件系统只读";
-    case ENAMETOOLONG: return "路径过长";
-    case EIO: return "输入输出错误";
-    default: return std::string("错误 ") + std::to_string(error) + "：" + std::strerror(error);
-  }
-}
+std::string Quoted(const std::string& path) { return QuotedPath(path); }
+std::string Reason(int error) { return FileErrorText(error); }
 
 MergeResult Failure(std::string message) {
   MergeResult result;
@@ -75,15 +60,6 @@ class SourceFile {
   int fd_;
 };
 
-std::string WhatItIs(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "设备";
-  if (S_ISFIFO(st.st_mode)) return "管道";
-  if (S_ISSOCK(st.st_mode)) return "套接字";
-  return "特殊文件";
-}
-
 // Refuses, before anything is created, what would destroy data or write a
 // wrong image: a target or report that is a source, a configuration file,
 // anything but a regular file, or the other one of the pair; a name that
@@ -100,36 +76,12 @@ std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std:
              Quoted(PrintableName(p.path)) + "。";
     }
   }
-  for (const RowPlacement& p : rows) {
-    if (p.path.empty()) continue;
-    if (NamesSameFile(targetPath, p.path)) {
-      return "目标文件" + Quoted(targetPath) + "是源文件之一，不能覆盖。";
+  std::vector<std::string> sources;
+  for (const RowPlacement& p : rows) sources.push_back(p.path);
+  for (const auto& [path, role] : {std::pair{targetPath, OutputRole::Target}, std::pair{reportPath, OutputRole::Report}}) {
+    if (std::string refusal = RefuseOutput(path, role, sources, options.configFiles); !refusal.empty()) {
+      return refusal;
     }
-    if (NamesSameFile(reportPath, p.path)) {
-      return "分配报告" + Quoted(reportPath) + "是源文件之一，不能覆盖。";
-    }
-  }
-  for (const std::string& config : options.configFiles) {
-    if (config.empty()) continue;
-    if (NamesSameFile(targetPath, config)) {
-      return "目标文件" + Quoted(targetPath) + "是配置文件，不能覆盖。";
-    }
-    if (NamesSameFile(reportPath, config)) {
-      return "分配报告" + Quoted(reportPath) + "是配置文件，不能覆盖。";
-    }
-  }
-  struct stat st {};
-  if (::stat(targetPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return "无法创建目标文件" + Quoted(targetPath) + "：" + Reason(EISDIR) + "。";
-  }
-  if (std::string kind = WhatItIs(targetPath); !kind.empty()) {
-    return "目标文件" + Quoted(targetPath) + "是" + kind + "，不是普通文件，不能覆盖。";
-  }
-  if (::stat(reportPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return "无法写入分配报告" + Quoted(reportPath) + "：" + Reason(EISDIR) + "。";
-  }
-  if (std::string kind = WhatItIs(reportPath); !kind.empty()) {
-    return "分配报告" + Quoted(reportPath) + "是" + kind + "，不是普通文件，不能覆盖。";
   }
   if (NamesSameFile(reportPath, targetPath)) {
     return "分配报告" + Quoted(reportPath) + "与目标文件" + Quoted(targetPath) + "是同一个文件，不能覆盖。";
@@ -142,12 +94,6 @@ std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std:
     if (length && *length > UINT32_MAX) {
       return "源文件" + Quoted(p.path) + "达到或超过 4 GiB，无法放入 32 位地址的目标文件。";
     }
-  }
-  if (const int error = ReplaceObstacle(targetPath)) {
-    return "无法替换目标文件" + Quoted(targetPath) + "：" + Reason(error) + "。";
-  }
-  if (const int error = ReplaceObstacle(reportPath)) {
-    return "无法替换分配报告" + Quoted(reportPath) + "：" + Reason(error) + "。";
   }
   return {};
 }
@@ -172,20 +118,6 @@ std::string CheckImageLength(uint64_t length, const MergeOptions& options) {
            " 起超出了 32 位地址范围。";
   }
   return {};
-}
-
-bool WriteWhole(int fd, std::string_view text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Reads the finished image once, in order: every byte into the checksums,
@@ -354,7 +286,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
     HexRecordWriter recordWriter(
         options.format == ImageFormat::SRecord ? RecordFormat::SRecord : RecordFormat::IntelHex,
         [&](std::string_view text) {
-          if (WriteWhole(target.fd(), text)) return true;
+          if (target.WriteAll(text)) return true;
           recordError = errno;
           return false;
         });
@@ -379,7 +311,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
     return Failure("无法写入分配报告" + Quoted(reportPath) + "：" + Reason(errno) + "。");
   };
   if (!reportFile.Create(reportPath)) return reportFailure();
-  if (!WriteWhole(reportFile.fd(), text)) return reportFailure();
+  if (!reportFile.WriteAll(text)) return reportFailure();
 
   // Merges into the same folder take turns here, so each pair that lands is
   // one merge's image with that merge's report.

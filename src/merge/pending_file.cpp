@@ -232,6 +232,19 @@ bool PendingFile::Create(const std::string& finalPath) {
   return true;
 }
 
+bool PendingFile::WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 bool PendingFile::GiveTemporaryName() {
   if (!tempPath_.empty()) return true;
   return LinkUnnamed(fd_, finalPath_, tempPath_);

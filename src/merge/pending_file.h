@@ -5,6 +5,7 @@
 // files can be replaced as a pair: both new, or on failure both old.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarvel {
@@ -22,6 +23,8 @@ class PendingFile {
   bool Create(const std::string& finalPath);
 
   int fd() const { return fd_; }
+  // Appends the bytes; false with errno set (ENOSPC when nothing more fits).
+  bool WriteAll(std::string_view bytes);
   // The name the file will replace, links resolved.
   const std::string& finalPath() const { return finalPath_; }
 

@@ -1,0 +1,70 @@
+#include "merge/output_check.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "merge/pending_file.h"
+#include "merge/same_file.h"
+
+namespace quarvel {
+
+namespace {
+
+std::string SpecialKind(const struct stat& st) {
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "设备";
+  if (S_ISFIFO(st.st_mode)) return "管道";
+  if (S_ISSOCK(st.st_mode)) return "套接字";
+  return "特殊文件";
+}
+
+}  // namespace
+
+std::string QuotedPath(const std::string& path) { return "\"" + path + "\""; }
+
+std::string FileErrorText(int error) {
+  switch (error) {
+    case ENOSPC: return "磁盘空间不足";
+    case EDQUOT: return "超出磁盘配额";
+    case EFBIG: return "文件超过允许的大小";
+    case ENOENT: return "文件夹不存在";
+    case ENOTDIR: return "路径中有一段不是文件夹";
+    case EISDIR: return "这是一个文件夹";
+    case EACCES:
+    case EPERM: return "没有访问权限";
+    case EROFS: return "文件系统只读";
+    case ENAMETOOLONG: return "路径过长";
+    case EIO: return "输入输出错误";
+    default: return std::string("错误 ") + std::to_string(error) + "：" + std::strerror(error);
+  }
+}
+
+std::string RefuseOutput(const std::string& path, OutputRole role,
+                         const std::vector<std::string>& sources,
+                         const std::vector<std::string>& configFiles) {
+  const bool target = role == OutputRole::Target;
+  const std::string named = (target ? "目标文件" : "分配报告") + QuotedPath(path);
+  for (const std::string& source : sources) {
+    if (!source.empty() && NamesSameFile(path, source)) return named + "是源文件之一，不能覆盖。";
+  }
+  for (const std::string& config : configFiles) {
+    if (!config.empty() && NamesSameFile(path, config)) return named + "是配置文件，不能覆盖。";
+  }
+  // A link to a regular file is followed: the file it leads to is replaced.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      return (target ? "无法创建目标文件" : "无法写入分配报告") + QuotedPath(path) + "：" +
+             FileErrorText(EISDIR) + "。";
+    }
+    if (!S_ISREG(st.st_mode)) return named + "是" + SpecialKind(st) + "，不是普通文件，不能覆盖。";
+  }
+  if (const int error = ReplaceObstacle(path)) {
+    return (target ? "无法替换目标文件" : "无法替换分配报告") + QuotedPath(path) + "：" +
+           FileErrorText(error) + "。";
+  }
+  return {};
+}
+
+}  // namespace quarvel

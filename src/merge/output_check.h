@@ -1,0 +1,28 @@
+#pragma once
+// What an output of ours (target image, report, memory map) may replace:
+// never a listed source, a configuration file, a folder or special file, or
+// a file that could not be replaced; and the words that tell the user why a
+// file operation failed.
+
+#include <string>
+#include <vector>
+
+namespace quarvel {
+
+// How messages name the output: "目标文件" (target) or "分配报告" (report).
+enum class OutputRole { Target, Report };
+
+// Why `path` must not be written as that output, or empty when it may.
+// `sources` are the listed source paths, `configFiles` the configuration
+// files in use; empty names among them are skipped.
+std::string RefuseOutput(const std::string& path, OutputRole role,
+                         const std::vector<std::string>& sources,
+                         const std::vector<std::string>& configFiles);
+
+// The reason of a failed file operation in words ("磁盘空间不足"...).
+std::string FileErrorText(int error);
+
+// A path between double quotes, as messages show it.
+std::string QuotedPath(const std::string& path);
+
+}  // namespace quarvel
