@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "config/cfg_file.h"
 #include "config/cfg_values.h"
 #include "config/cfg_writer.h"
@@ -285,18 +286,8 @@ int main(int argc, char** argv) {
   // raise it after the first large free and later buffers would stay
   // resident in the heap after they were freed.
   ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  fs::path dir;
   bool ownDir = false;
-  if (argc > 1) {
-    dir = argv[1];
-    fs::create_directories(dir);
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarvel_bench.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) Fail(pattern);
-    dir = pattern;
-    ownDir = true;
-  }
+  const fs::path dir = quarvel::bench::GivenOrNewFolder(argc > 1 ? argv[1] : nullptr, ownDir);
   const uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 256;
   const std::string only = argc > 3 ? argv[3] : "";
   const uint64_t bytes = std::max<uint64_t>(mib, 1) * kMiB;

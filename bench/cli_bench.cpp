@@ -26,10 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "same_bytes.h"
 
 namespace fs = std::filesystem;
-using quarvel::bench::SameBytes;
+using namespace quarvel::bench;
 
 namespace {
 
@@ -40,12 +41,7 @@ constexpr int kRounds = 5;
 
 fs::path workDir;  // removed on every way out: it holds over a gibibyte
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "cli_bench: %s\n", what.c_str());
-  std::error_code ec;
-  if (!workDir.empty()) fs::remove_all(workDir, ec);
-  std::exit(1);
-}
+[[noreturn]] void Fail(const std::string& what) { FailRemoving(workDir, "cli_bench: " + what); }
 
 std::string Hex(uint64_t value) {
   char text[24];
@@ -64,13 +60,6 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct Child {
   double seconds = 0;
   double peakMiB = 0;
@@ -84,22 +73,9 @@ struct Child {
 // an output opened for appending makes it fall back to read and write.
 Child Run(const std::vector<std::string>& argv, const std::string& out, const fs::path& errFile,
           bool append = false) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
+  const pid_t pid = Spawn(argv, out.empty() ? "/dev/null" : out, errFile, append);
   if (pid < 0) Fail("fork failed");
-  if (pid == 0) {
-    const int o = ::open(out.empty() ? "/dev/null" : out.c_str(),
-                         O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
-    const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0) ::_exit(126);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
   int status = 0;
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0) {
@@ -134,12 +110,7 @@ std::vector<Source> Generate(const fs::path& dir) {
     if (fd < 0) Fail("cannot create " + s.path);
     for (uint64_t left = s.size; left > 0;) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-      for (size_t k = 0; k < n; k += 8) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        std::memcpy(buffer.data() + k, &state, std::min<size_t>(8, n - k));
-      }
+      FillPseudoRandom(buffer.data(), n, state);
       if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) Fail("cannot write " + s.path);
       left -= n;
     }
@@ -221,12 +192,9 @@ struct Best {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  const fs::path parent = argc > 1 ? fs::path(argv[1]) : fs::path(tmp && *tmp ? tmp : "/tmp");
-  fs::create_directories(parent);
-  std::string pattern = (parent / "quarvel_cli_bench.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a folder in " + parent.string());
-  const fs::path dir = pattern;
+  const fs::path parent = argc > 1 ? fs::path(argv[1]) : TempFolder();
+  const fs::path dir = NewFolderIn(parent, "quarvel_cli_bench.");
+  if (dir.empty()) Fail("cannot make a folder in " + parent.string());
   workDir = dir;
   const fs::path errFile = dir / "stderr.txt";
 

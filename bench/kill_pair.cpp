@@ -32,7 +32,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace fs = std::filesystem;
+using namespace quarvel::bench;
 
 namespace {
 
@@ -46,19 +49,7 @@ constexpr double kLatest = 1.10;
 
 fs::path workDir;  // removed on every way out: it holds over a gibibyte
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "kill_pair: %s\n", what.c_str());
-  std::error_code ec;
-  if (!workDir.empty()) fs::remove_all(workDir, ec);
-  std::exit(1);
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+[[noreturn]] void Fail(const std::string& what) { FailRemoving(workDir, "kill_pair: " + what); }
 
 // `length` bytes of the file from `offset`, fewer where it ends; empty when
 // it cannot be opened.
@@ -78,12 +69,7 @@ void WritePatterned(const std::string& path, uint64_t size, uint64_t state) {
   std::vector<uint8_t> buffer(kBuffer);
   for (uint64_t left = size; left > 0;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-    for (size_t k = 0; k < n; k += 8) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      std::memcpy(buffer.data() + k, &state, std::min<size_t>(8, n - k));
-    }
+    FillPseudoRandom(buffer.data(), n, state);
     if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) Fail("cannot write " + path);
     left -= n;
   }
@@ -93,20 +79,8 @@ void WritePatterned(const std::string& path, uint64_t size, uint64_t state) {
 // Starts argv[0] with stdout and stderr into `errFile` (stdout into `out`
 // when given).
 pid_t Start(const std::vector<std::string>& argv, const fs::path& errFile, const std::string& out = {}) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const pid_t pid = ::fork();
+  const pid_t pid = Spawn(argv, out, errFile);
   if (pid < 0) Fail("fork failed");
-  if (pid == 0) {
-    const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int o = out.empty() ? e : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0) ::_exit(126);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
   return pid;
 }
 
@@ -180,14 +154,11 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  const fs::path parent = argc > 1 ? fs::path(argv[1]) : fs::path(tmp && *tmp ? tmp : "/tmp");
+  const fs::path parent = argc > 1 ? fs::path(argv[1]) : TempFolder();
   const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10))
                                  : std::random_device{}();
-  fs::create_directories(parent);
-  std::string pattern = (parent / "quarvel_kill_pair.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a folder in " + parent.string());
-  const fs::path dir = pattern;
+  const fs::path dir = NewFolderIn(parent, "quarvel_kill_pair.");
+  if (dir.empty()) Fail("cannot make a folder in " + parent.string());
   workDir = dir;
   const fs::path errFile = dir / "stderr.txt";
   const fs::path outDir = dir / "out";

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "same_bytes.h"
 #include "hex/hex_text.h"
 #include "merge/image_writer.h"
@@ -71,12 +72,7 @@ std::vector<Source> Generate(const fs::path& dir) {
     if (fd < 0) Fail(s.path);
     for (uint32_t left = s.size; left > 0;) {
       const size_t n = std::min<size_t>(left, buffer.size());
-      for (size_t k = 0; k < n; k += 8) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        std::memcpy(buffer.data() + k, &state, std::min<size_t>(8, n - k));
-      }
+      quarvel::bench::FillPseudoRandom(buffer.data(), n, state);
       WriteAll(fd, buffer.data(), n);
       left -= static_cast<uint32_t>(n);
     }
@@ -126,18 +122,8 @@ double Seconds(F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path dir;
   bool ownDir = false;
-  if (argc > 1) {
-    dir = argv[1];
-    fs::create_directories(dir);
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarvel_bench.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) Fail(pattern);
-    dir = pattern;
-    ownDir = true;
-  }
+  const fs::path dir = quarvel::bench::GivenOrNewFolder(argc > 1 ? argv[1] : nullptr, ownDir);
 
   const std::vector<Source> sources = Generate(dir);
   FileTable table;

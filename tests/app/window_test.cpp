@@ -28,16 +28,10 @@
 #include "support/app_test_support.h"
 
 using namespace quarvel;
+using quarvel::test::ChooseFromMenu;
 using quarvel::test::ModalAnswerer;
 
 namespace {
-
-void ChooseFromMenu(TForm1& form, QMenu* menu, QAction* item) {
-  QTest::mouseClick(form.MainMenu1, Qt::LeftButton, Qt::NoModifier,
-                    form.MainMenu1->actionGeometry(menu->menuAction()).center());
-  QTRY_VERIFY(menu->isVisible());
-  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-}
 
 void LeaveBox(TForm1& form) {
   form.edtBinPath->setFocus(Qt::TabFocusReason);

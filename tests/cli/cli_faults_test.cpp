@@ -81,7 +81,52 @@ bool WaitForWriteInto(pid_t pid, const fs::path& folder, off_t bytes) {
   return false;
 }
 
-class CliFaultTest : public CliTest {};
+class CliFaultTest : public CliTest {
+ protected:
+  struct SignalledMerge {
+    std::string stem;  // of the source, a sparse file of `sourceSize` bytes, and its list
+    uint64_t sourceSize;
+    std::string target;  // in the folder "out", beside its report t.txt
+    std::string oldTarget;
+    std::vector<std::string> options;
+    off_t signalAfter;  // bytes the merge has written into the folder
+  };
+
+  // Merges the source into out/<target>, where an older target and report
+  // stand, and stops it with each signal once it has written enough; the
+  // folder must be as it was.
+  void ExpectSignalsLeaveTheOldPair(const SignalledMerge& m) {
+    const std::string source = Path(m.stem + ".bin");
+    std::ofstream(source, std::ios::binary).close();
+    fs::resize_file(source, m.sourceSize);
+    const std::string cfg = Path(m.stem + ".Cfg");
+    ASSERT_EQ(Cli({"add", cfg, source}).exitCode, 0);
+    const fs::path folder = dir_ / "out";
+    fs::create_directory(folder);
+    std::ofstream(folder / m.target, std::ios::binary) << m.oldTarget;
+    std::ofstream(folder / "t.txt", std::ios::binary) << "old report";
+    const auto before = Snapshot(folder);
+    // Where the file system has no unnamed files the new image has a hidden
+    // name until it is complete, which nothing can remove after SIGKILL.
+    const int probe = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+    const bool unnamed = probe >= 0;
+    if (unnamed) ::close(probe);
+
+    std::vector<std::string> args = {"merge", cfg, "-o", (folder / m.target).string()};
+    args.insert(args.end(), m.options.begin(), m.options.end());
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      if (sig == SIGKILL && !unnamed) continue;
+      SCOPED_TRACE(::strsignal(sig));
+      const pid_t pid = Start(args);
+      const bool writing = WaitForWriteInto(pid, folder, m.signalAfter);
+      ::kill(pid, writing ? sig : SIGKILL);
+      CliRun r = Wait(pid);
+      ASSERT_TRUE(writing) << "the merge never wrote " << m.signalAfter << " bytes into " << folder;
+      EXPECT_EQ(r.signal, sig) << "exit " << r.exitCode << " " << r.err;
+      EXPECT_EQ(Changes(before, Snapshot(folder)), "");
+    }
+  }
+};
 
 TEST_F(CliFaultTest, RefusedMergesLeaveEverythingAsItWas) {
   const auto in = [&](const std::string& folder, const std::string& name) {
@@ -190,64 +235,15 @@ TEST_F(CliFaultTest, AllowMissingMergesAMissingSourceAsEmpty) {
 
 TEST_F(CliFaultTest, ASignalMidMergeLeavesTheOldPair) {
   // A sparse gibibyte costs no disk; the merge still writes it out.
-  const std::string big = Path("big.bin");
-  std::ofstream(big, std::ios::binary).close();
-  fs::resize_file(big, uint64_t{1} << 30);
-  const std::string cfg = Path("big.Cfg");
-  ASSERT_EQ(Cli({"add", cfg, big}).exitCode, 0);
-  const fs::path folder = dir_ / "out";
-  fs::create_directory(folder);
-  std::ofstream(folder / "t.bin", std::ios::binary) << "old image";
-  std::ofstream(folder / "t.txt", std::ios::binary) << "old report";
-  const auto before = Snapshot(folder);
-  // Where the file system has no unnamed files the new image has a hidden
-  // name until it is complete, which nothing can remove after SIGKILL.
-  const int probe = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
-  const bool unnamed = probe >= 0;
-  if (unnamed) ::close(probe);
-
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    if (sig == SIGKILL && !unnamed) continue;
-    SCOPED_TRACE(::strsignal(sig));
-    const pid_t pid = Start({"merge", cfg, "-o", (folder / "t.bin").string()});
-    const bool writing = WaitForWriteInto(pid, folder, off_t{16} << 20);
-    ::kill(pid, writing ? sig : SIGKILL);
-    CliRun r = Wait(pid);
-    ASSERT_TRUE(writing) << "the merge never wrote into " << folder;
-    EXPECT_EQ(r.signal, sig) << "exit " << r.exitCode << " " << r.err;
-    EXPECT_EQ(Changes(before, Snapshot(folder)), "");
-  }
+  ExpectSignalsLeaveTheOldPair({"big", uint64_t{1} << 30, "t.bin", "old image", {}, off_t{16} << 20});
 }
 
 // The same while the records are made from the finished image, with the
 // raw image and the records both pending in the folder.
 TEST_F(CliFaultTest, ASignalWhileWritingRecordsLeavesTheOldPair) {
-  const std::string source = Path("app.bin");
-  std::ofstream(source, std::ios::binary).close();
-  fs::resize_file(source, uint64_t{64} << 20);
-  const std::string cfg = Path("app.Cfg");
-  ASSERT_EQ(Cli({"add", cfg, source}).exitCode, 0);
-  const fs::path folder = dir_ / "out";
-  fs::create_directory(folder);
-  std::ofstream(folder / "t.hex", std::ios::binary) << "old records";
-  std::ofstream(folder / "t.txt", std::ios::binary) << "old report";
-  const auto before = Snapshot(folder);
-  const int probe = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
-  const bool unnamed = probe >= 0;
-  if (unnamed) ::close(probe);
-
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    if (sig == SIGKILL && !unnamed) continue;
-    SCOPED_TRACE(::strsignal(sig));
-    const pid_t pid = Start({"merge", cfg, "-o", (folder / "t.hex").string(), "--format", "ihex"});
-    // Only the records grow beyond the raw image's 64 MiB.
-    const bool writing = WaitForWriteInto(pid, folder, off_t{96} << 20);
-    ::kill(pid, writing ? sig : SIGKILL);
-    CliRun r = Wait(pid);
-    ASSERT_TRUE(writing) << "the merge never wrote records into " << folder;
-    EXPECT_EQ(r.signal, sig) << "exit " << r.exitCode << " " << r.err;
-    EXPECT_EQ(Changes(before, Snapshot(folder)), "");
-  }
+  // Only the records grow beyond the raw image's 64 MiB.
+  ExpectSignalsLeaveTheOldPair(
+      {"app", uint64_t{64} << 20, "t.hex", "old records", {"--format", "ihex"}, off_t{96} << 20});
 }
 
 TEST_F(CliFaultTest, ParallelAddsToOneConfigurationKeepEveryRow) {

@@ -10,8 +10,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,52 +21,16 @@
 #include "merge/image_digest.h"
 #include "merge/image_writer.h"
 #include "merge/pending_file.h"
+#include "merge_test_support.h"
 #include "record_decoder.h"
 
 using namespace quarvel;
+using namespace merge_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kMissing = 0xFFFFFFFF;
 constexpr uint8_t kFillByte = 0xA5;
-
-struct ListedFile {
-  const char* name;
-  uint32_t fileLength;  // kMissing: no file on disk
-  uint32_t size;
-  uint32_t offset;
-  bool locked;
-};
-
-// `length` bytes of row `row`'s file from `from`, or fill when row is -1.
-struct Span {
-  int row;
-  uint32_t from;
-  uint32_t length;
-};
-constexpr int kFill = -1;
-
-char SourceByte(int row, uint32_t i) { return static_cast<char>(0x11 * (row + 1) + i * 7 + (i >> 9)); }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Expected(const std::vector<Span>& spans) {
-  std::string bytes;
-  for (const Span& span : spans) {
-    for (uint32_t i = 0; i < span.length; ++i) {
-      bytes += span.row == kFill ? static_cast<char>(kFillByte) : SourceByte(span.row, span.from + i);
-    }
-  }
-  return bytes;
-}
 
 ImageDigest DigestOf(const std::string& bytes) {
   ImageDigester digester;
@@ -76,41 +38,9 @@ ImageDigest DigestOf(const std::string& bytes) {
   return digester.Finish();
 }
 
-class ImageFormatTest : public ::testing::Test {
+class ImageFormatTest : public MergeFixture {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarvel_formats_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    Reset();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void Reset() {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    table_ = FileTable();
-    SetUpTable(table_);
-    target_ = (dir_ / "out.img").string();
-  }
-
-  void Load(const std::vector<ListedFile>& rows) {
-    for (size_t r = 0; r < rows.size(); ++r) {
-      const ListedFile& file = rows[r];
-      const fs::path path = dir_ / file.name;
-      if (file.fileLength != kMissing) {
-        std::string bytes(file.fileLength, '\0');
-        for (uint32_t i = 0; i < file.fileLength; ++i) bytes[i] = SourceByte(static_cast<int>(r), i);
-        WriteFile(path, bytes);
-      }
-      if (!table_.IsEmptyList()) table_.AppendRow();
-      const int row = table_.RowCount() - 1;
-      table_.SetCell(colIndex, row, std::to_string(row));
-      table_.SetCell(colFileName, row, path.string());
-      table_.SetCell(colSize, row, FormatHex(file.size, 8));
-      table_.SetCell(colOffset, row, FormatHex(file.offset, 8));
-      AttachRowImages(table_, row, file.locked);
-    }
-  }
+  ImageFormatTest() : MergeFixture("quarvel_formats_", "out.img") {}
 
   MergeOptions Options(bool insertMode, ImageFormat format) const {
     MergeOptions options;
@@ -120,25 +50,6 @@ class ImageFormatTest : public ::testing::Test {
     options.digest = true;
     return options;
   }
-
-  void PlantOldOutputs() {
-    WriteFile(target_, "old image");
-    WriteFile(ReportPathFor(target_), "old report");
-  }
-  void ExpectOldOutputsAndNoLeftovers(const std::set<std::string>& expectedNames) {
-    EXPECT_EQ(ReadFile(target_), "old image");
-    EXPECT_EQ(ReadFile(ReportPathFor(target_)), "old report");
-    EXPECT_EQ(Names(), expectedNames);
-  }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-    return names;
-  }
-
-  fs::path dir_;
-  FileTable table_;
-  std::string target_;
 };
 
 struct LayoutCase {
@@ -200,7 +111,7 @@ TEST_F(ImageFormatTest, RecordsReadBackAsTheImage) {
     // report every other merge of this table must write too.
     const MergeResult raw = MergeImage(table_, target_, Options(c.insertMode, ImageFormat::Binary));
     ASSERT_TRUE(raw.ok) << raw.message;
-    const std::string unpadded = Expected(c.image);
+    const std::string unpadded = Expected(c.image, kFillByte);
     ASSERT_TRUE(ReadFile(target_) == unpadded);
     const std::string report = ReadFile(ReportPathFor(target_));
     const std::set<std::string> names = Names();
@@ -299,12 +210,7 @@ TEST_F(ImageFormatTest, AStopWhileWritingRecordsLeavesNothingBehind) {
     for (const Stop stop : {Stop::Cancel, Stop::Signal, Stop::DiskFull}) {
       SCOPED_TRACE(std::string(unnamed ? "unnamed " : "named ") + std::to_string(static_cast<int>(stop)));
       PlantOldOutputs();
-      int pipeFds[2];
-      ASSERT_EQ(::pipe(pipeFds), 0);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        ::close(pipeFds[0]);
+      const ChildEnd end = RunInChild([&](int fd) {
         PendingFile::UseUnnamedFiles(unnamed);
         if (stop == Stop::DiskFull) {
           // Room for the raw image, not for its records.
@@ -318,23 +224,13 @@ TEST_F(ImageFormatTest, AStopWhileWritingRecordsLeavesNothingBehind) {
           if (stop == Stop::Signal) ::raise(SIGTERM);
           return stop != Stop::Cancel;
         };
-        const MergeResult result = MergeImage(table_, target_, options);
-        const std::string answer = (result.cancelled ? "cancelled:" : result.ok ? "ok:" : "failed:") + result.message;
-        (void)!::write(pipeFds[1], answer.data(), answer.size());
-        ::_exit(0);
-      }
-      ::close(pipeFds[1]);
-      std::string answer;
-      char buffer[512];
-      for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-      ::close(pipeFds[0]);
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
+        TellResult(fd, MergeImage(table_, target_, options));
+      });
       switch (stop) {
-        case Stop::Cancel: EXPECT_EQ(answer, "cancelled:合并已取消。"); break;
-        case Stop::Signal: EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << answer; break;
+        case Stop::Cancel: EXPECT_EQ(end.said, "cancelled:合并已取消。"); break;
+        case Stop::Signal: EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM) << end.said; break;
         case Stop::DiskFull:
-          EXPECT_EQ(answer, "failed:写入目标文件\"" + target_ + "\"失败：文件超过允许的大小。");
+          EXPECT_EQ(end.said, "failed:写入目标文件\"" + target_ + "\"失败：文件超过允许的大小。");
           break;
       }
       ExpectOldOutputsAndNoLeftovers({"a", "out.img", "out.txt"});

@@ -13,9 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <vector>
 
@@ -23,90 +21,17 @@
 #include "merge/allocation_report.h"
 #include "merge/image_writer.h"
 #include "merge/pending_file.h"
+#include "merge_test_support.h"
 
 using namespace quarvel;
+using namespace merge_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kMissing = 0xFFFFFFFF;
-
-// A row of the table as the rebuild leaves it, and the file behind it.
-struct ListedFile {
-  const char* name;
-  uint32_t fileLength;  // kMissing: no file on disk
-  uint32_t size;
-  uint32_t offset;
-  bool locked;
-};
-
-// A span of expected image bytes: `length` bytes of row `row`'s file from
-// `from`, or fill bytes when row is -1.
-struct Span {
-  int row;
-  uint32_t from;
-  uint32_t length;
-};
-constexpr int kFill = -1;
-
-char SourceByte(int row, uint32_t i) { return static_cast<char>(0x11 * (row + 1) + i * 7); }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-class MergeTest : public ::testing::Test {
+class MergeTest : public MergeFixture {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("quarvel_merge_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    SetUpTable(table_);
-    target_ = (dir_ / "out.bin").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string SourcePath(const ListedFile& file) const { return (dir_ / file.name).string(); }
-
-  // Writes the files and fills the table, one row per listed file.
-  void Load(const std::vector<ListedFile>& rows) {
-    for (size_t r = 0; r < rows.size(); ++r) {
-      const ListedFile& file = rows[r];
-      if (file.fileLength != kMissing) {
-        std::string bytes(file.fileLength, '\0');
-        for (uint32_t i = 0; i < file.fileLength; ++i) bytes[i] = SourceByte(static_cast<int>(r), i);
-        WriteFile(SourcePath(file), bytes);
-      }
-      AddRow(SourcePath(file), file.size, file.offset, file.locked);
-    }
-  }
-
-  void AddRow(const std::string& path, uint32_t size, uint32_t offset, bool locked) {
-    if (!table_.IsEmptyList()) table_.AppendRow();
-    const int r = table_.RowCount() - 1;
-    table_.SetCell(colIndex, r, std::to_string(r));
-    table_.SetCell(colFileName, r, path);
-    table_.SetCell(colSize, r, FormatHex(size, 8));
-    table_.SetCell(colOffset, r, FormatHex(offset, 8));
-    AttachRowImages(table_, r, locked);
-  }
-
-  static std::string Expected(const std::vector<Span>& spans, uint8_t fill) {
-    std::string bytes;
-    for (const Span& span : spans) {
-      for (uint32_t i = 0; i < span.length; ++i) {
-        bytes += span.row == kFill ? static_cast<char>(fill) : SourceByte(span.row, span.from + i);
-      }
-    }
-    return bytes;
-  }
+  MergeTest() : MergeFixture("quarvel_merge_", "out.bin") {}
 
   MergeResult Merge(bool insertMode, const std::string& fillText = "0xFF") {
     MergeOptions options;
@@ -115,24 +40,6 @@ class MergeTest : public ::testing::Test {
     options.fillByte = [fillText] { return FillByteFromText(fillText); };
     return MergeImage(table_, target_, options);
   }
-
-  // An image and report from an earlier merge, which a failed merge must
-  // leave alone.
-  void PlantOldOutputs() {
-    WriteFile(target_, "old image");
-    WriteFile(ReportPathFor(target_), "old report");
-  }
-  void ExpectOldOutputsAndNoLeftovers(const std::set<std::string>& expectedNames) {
-    EXPECT_EQ(ReadFile(target_), "old image");
-    EXPECT_EQ(ReadFile(ReportPathFor(target_)), "old report");
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, expectedNames);
-  }
-
-  fs::path dir_;
-  FileTable table_;
-  std::string target_;
 };
 
 void MakeNode(const fs::path& p, mode_t kind) {
@@ -226,9 +133,7 @@ TEST_F(MergeTest, ImageBytesAndReportedLengths) {
   };
   for (const ImageCase& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    SetUpTable(table_ = FileTable());
+    Reset();
     Load(c.rows);
 
     uint64_t lastDone = 0, lastTotal = 0;
@@ -314,9 +219,7 @@ TEST_F(MergeTest, ReplacesAnOlderImageKeepingItsModeAndFollowingLinks) {
   ASSERT_TRUE(Merge(false).ok);
   EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x10}}, 0xFF));
 
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"a", "out.bin", "out.txt", "real", "link.bin", "link.txt",
+  EXPECT_EQ(Names(), (std::set<std::string>{"a", "out.bin", "out.txt", "real", "link.bin", "link.txt",
                                           longName, std::string(251, 'n') + ".txt"}));
 }
 
@@ -397,14 +300,11 @@ TEST_F(MergeTest, FailuresLeaveOlderOutputsAndSayWhatFailed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    SetUpTable(table_ = FileTable());
+    Reset();
     Load(rows);
     PlantOldOutputs();
     c.change();
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    const std::set<std::string> names = Names();
     const std::string source = ReadFile(a);
 
     target_ = c.target();
@@ -439,29 +339,14 @@ TEST_F(MergeTest, CancelLeavesOlderOutputs) {
 TEST_F(MergeTest, DiskFullLeavesOlderOutputs) {
   Load({{"a.bin", 0x40000, 0x40000, 0, false}});
   PlantOldOutputs();
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const ChildEnd end = RunInChild([&](int fd) {
     // The child can write files of at most 64 KiB, as on a full disk.
-    ::close(pipeFds[0]);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{0x10000, 0x10000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const MergeResult result = MergeImage(table_, target_, MergeOptions{});
-    const std::string answer = (result.ok ? "ok:" : "failed:") + result.message;
-    (void)!::write(pipeFds[1], answer.data(), answer.size());
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string answer;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-  ::close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_EQ(answer, "failed:写入目标文件\"" + target_ + "\"失败：文件超过允许的大小。");
+    TellResult(fd, MergeImage(table_, target_, MergeOptions{}));
+  });
+  EXPECT_EQ(end.said, "failed:写入目标文件\"" + target_ + "\"失败：文件超过允许的大小。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
 }
 
@@ -527,9 +412,7 @@ TEST_F(MergeTest, AReportThatCannotBePlacedPutsTheOldImageBack) {
   // Without an older image the new one is taken away again.
   fs::remove(target_);
   EXPECT_FALSE(MergeImage(table_, target_, options).ok);
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"a.bin", "out.txt"}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "out.txt"}));
 }
 
 TEST_F(MergeTest, AnImmutableOldReportIsFoundBeforeWriting) {
@@ -563,12 +446,7 @@ TEST_F(MergeTest, ASignalMidMergeLeavesNothingBehind) {
       if (!unnamed && sig == SIGKILL) continue;  // nothing can run after SIGKILL
       SCOPED_TRACE(std::string(unnamed ? "unnamed " : "named ") + strsignal(sig));
       PlantOldOutputs();
-      int pipeFds[2];
-      ASSERT_EQ(::pipe(pipeFds), 0);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        ::close(pipeFds[0]);
+      const ChildEnd end = RunInChild([&](int fd) {
         PendingFile::UseUnnamedFiles(unnamed);
         MergeOptions options;
         options.progress = [&](uint64_t done, uint64_t) {
@@ -578,21 +456,14 @@ TEST_F(MergeTest, ASignalMidMergeLeavesNothingBehind) {
           for (const auto& entry : fs::directory_iterator(dir_)) {
             if (entry.path().filename().string().rfind(".out.bin.", 0) == 0) ++hidden;
           }
-          (void)!::write(pipeFds[1], &hidden, 1);
+          (void)!::write(fd, &hidden, 1);
           ::raise(sig);
           return true;
         };
         MergeImage(table_, target_, options);
-        ::_exit(0);
-      }
-      ::close(pipeFds[1]);
-      char hidden = '?';
-      EXPECT_EQ(::read(pipeFds[0], &hidden, 1), 1);
-      ::close(pipeFds[0]);
-      EXPECT_EQ(hidden, unnamed ? '0' : '1');
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      });
+      EXPECT_EQ(end.said, unnamed ? "0" : "1");
+      EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == sig) << end.status;
       ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
     }
   }
@@ -613,9 +484,7 @@ TEST_F(MergeTest, TheNextMergeRemovesWhatAKilledOneLeftBehind) {
     WriteFile(dir_ / name, "left");
   }
   ASSERT_TRUE(Merge(false).ok);
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"a.bin", "out.bin", "out.txt", ".out.bin.keep",
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "out.bin", "out.txt", ".out.bin.keep",
                                           ".out.bin.Ab12C-", ".other.bin.Ab12Cd"}));
 }
 

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,6 +213,13 @@ void DoubleClickCell(TForm1& form, int col, int row) {
   QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void ChooseFromMenu(TForm1& form, QMenu* menu, QAction* item) {
+  QTest::mouseClick(form.MainMenu1, Qt::LeftButton, Qt::NoModifier,
+                    form.MainMenu1->actionGeometry(menu->menuAction()).center());
+  QTRY_VERIFY(menu->isVisible());
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
 }
 
 bool ShowAndActivate(TForm1& form) {

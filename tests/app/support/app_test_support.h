@@ -18,6 +18,8 @@
 #include <functional>
 #include <utility>
 
+class QAction;
+class QMenu;
 class QTemporaryDir;
 class QWidget;
 
@@ -123,6 +125,9 @@ QPoint CellCentre(const TForm1& form, int col, int row);
 // is press, release, double-click press, release.
 void DoubleClickCell(TForm1& form, int col, int row);
 void ClickCell(TForm1& form, int col, int row);
+
+// Opens `menu` from the form's menu bar with the mouse and clicks `item` in it.
+void ChooseFromMenu(TForm1& form, QMenu* menu, QAction* item);
 
 // Shows the form and waits until it is the active window; false on timeout.
 bool ShowAndActivate(TForm1& form);

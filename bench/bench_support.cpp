@@ -1,0 +1,87 @@
+#include "bench_support.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace quarvel::bench {
+
+fs::path TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+fs::path NewFolderIn(const fs::path& parent, const std::string& stem) {
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  std::string pattern = (parent / (stem + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+fs::path GivenOrNewFolder(const char* given, bool& made) {
+  made = given == nullptr;
+  if (given) {
+    fs::create_directories(given);
+    return given;
+  }
+  const fs::path dir = NewFolderIn(TempFolder(), "quarvel_bench.");
+  if (dir.empty()) {
+    std::perror((TempFolder() / "quarvel_bench.XXXXXX").c_str());
+    std::exit(1);
+  }
+  return dir;
+}
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const fs::path& errFile,
+            bool append) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int o = out.empty() ? e : ::open(out.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+    if (o < 0 || e < 0) ::_exit(126);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+void FillPseudoRandom(uint8_t* data, size_t n, uint64_t& state) {
+  for (size_t k = 0; k < n; k += 8) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::memcpy(data + k, &state, std::min<size_t>(8, n - k));
+  }
+}
+
+void FailRemoving(const fs::path& workDir, const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::error_code ec;
+  if (!workDir.empty()) fs::remove_all(workDir, ec);
+  std::exit(1);
+}
+
+}  // namespace quarvel::bench
