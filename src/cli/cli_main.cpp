@@ -16,7 +16,7 @@
 #include "merge/allocation_report.h"
 #include "merge/image_layout.h"
 #include "merge/image_writer.h"
-#include "merge/pending_file.h"
+#include "platform/pending_file.h"
 #include "table/add_file.h"
 #include "table/file_name.h"
 #include "table/file_table.h"

@@ -10,7 +10,7 @@
 #include "merge/memory_map.h"
 #include "merge/memory_map_svg.h"
 #include "merge/output_check.h"
-#include "merge/pending_file.h"
+#include "platform/pending_file.h"
 #include "table/file_table.h"
 
 namespace quarvel::cli {

@@ -1,15 +1,12 @@
 #include "config/cfg_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "config/cfg_reader.h"
-#include "merge/pending_file.h"
+#include "platform/file_access.h"
+#include "platform/pending_file.h"
 
 namespace quarvel {
 
@@ -30,7 +27,7 @@ bool Save(const FileTable& table, const std::string& path, int32_t id, std::stri
   const char* failed = nullptr;
   if (!file.WriteAll(bytes)) {
     failed = "cannot write";
-  } else if (::fsync(file.fd()) != 0) {
+  } else if (!FlushFile(file.handle())) {
     failed = "cannot flush";
   } else if (!file.Commit()) {
     failed = "cannot replace";
@@ -40,31 +37,31 @@ bool Save(const FileTable& table, const std::string& path, int32_t id, std::stri
 }
 
 bool Load(FileTable& table, const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const FileHandle fd = OpenFileToRead(path);
+  if (fd == kNoFile) {
     if (error) *error = SystemError("cannot open", path);
     return false;
   }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
+  OpenFileStatus st;
+  bool ok = StatusOf(fd, st);
   if (!ok) {
     if (error) *error = SystemError("cannot inspect", path);
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (st.kind != FileKind::Regular) {
     ok = false;
     if (error) *error = path + " is not a configuration file (not a regular file)";
-  } else if (static_cast<uint64_t>(st.st_size) > kCfgMaxFileSize) {
+  } else if (st.length > kCfgMaxFileSize) {
     ok = false;
     if (error) {
-      *error = path + " is too large for a configuration file (" + std::to_string(st.st_size) +
+      *error = path + " is too large for a configuration file (" + std::to_string(st.length) +
                " bytes, at most " + std::to_string(kCfgMaxFileSize) + ")";
     }
   }
   std::string bytes;
   if (ok) {
-    // The size fstat gave is read in place. Reading goes on to the end if the
+    // The size the status gave is read in place. Reading goes on to the end if the
     // file grew meanwhile, up to the limit; only then does the buffer grow,
     // so a file that kept its size is never copied.
-    bytes.resize(static_cast<size_t>(st.st_size));
+    bytes.resize(static_cast<size_t>(st.length));
     size_t done = 0;
     char more[65536];
     while (done < kCfgMaxFileSize) {
@@ -72,8 +69,7 @@ bool Load(FileTable& table, const std::string& path, std::string* error) {
       char* to = full ? more : bytes.data() + done;
       const size_t room =
           full ? std::min<uint64_t>(sizeof more, kCfgMaxFileSize - done) : bytes.size() - done;
-      const ssize_t n = ::read(fd, to, room);
-      if (n < 0 && errno == EINTR) continue;
+      const ptrdiff_t n = ReadSome(fd, to, room);
       if (n < 0) {
         ok = false;
         if (error) *error = SystemError("cannot read", path);
@@ -84,7 +80,7 @@ bool Load(FileTable& table, const std::string& path, std::string* error) {
     }
     bytes.resize(done);
   }
-  ::close(fd);
+  CloseFile(fd);
   return ok && ReadCfg(table, bytes, error);
 }
 

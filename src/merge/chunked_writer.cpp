@@ -1,21 +1,18 @@
 #include "merge/chunked_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace quarvel {
 
-ChunkedWriter::ChunkedWriter(int targetFd, std::function<bool(uint64_t)> afterChunk)
-    : targetFd_(targetFd), afterChunk_(std::move(afterChunk)), buffer_(kChunkSize) {}
+ChunkedWriter::ChunkedWriter(FileHandle target, std::function<bool(uint64_t)> afterChunk)
+    : target_(target), afterChunk_(std::move(afterChunk)), buffer_(kChunkSize) {}
 
 bool ChunkedWriter::WriteAll(const uint8_t* data, size_t size, uint64_t pos) {
   while (size > 0) {
-    const ssize_t n = ::pwrite(targetFd_, data, size, static_cast<off_t>(pos));
+    const ptrdiff_t n = WriteSomeAt(target_, data, size, pos);
     if (n < 0) {
-      if (errno == EINTR) continue;
       error_ = errno;
       return false;
     }
@@ -45,15 +42,14 @@ ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t
   return Status::Done;
 }
 
-ChunkedWriter::Status ChunkedWriter::Copy(int sourceFd, uint64_t pos, uint64_t length) {
+ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint64_t length) {
   bufferFill_ = -1;
   while (length > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(length, buffer_.size()));
     size_t got = 0;
     while (got < want) {
-      const ssize_t n = ::read(sourceFd, buffer_.data() + got, want - got);
+      const ptrdiff_t n = ReadSome(source, buffer_.data() + got, want - got);
       if (n < 0) {
-        if (errno == EINTR) continue;
         error_ = errno;
         return Status::ReadFailed;
       }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/file_access.h"
+
 namespace quarvel {
 
 class ChunkedWriter {
@@ -17,14 +19,14 @@ class ChunkedWriter {
 
   // `afterChunk` is told the bytes of every chunk once it is written and
   // returns false to stop.
-  ChunkedWriter(int targetFd, std::function<bool(uint64_t bytes)> afterChunk);
+  ChunkedWriter(FileHandle target, std::function<bool(uint64_t bytes)> afterChunk);
 
   // `length` copies of `byte` at `pos`.
   Status Fill(uint64_t pos, uint64_t length, uint8_t byte);
 
-  // The first `length` bytes of `sourceFd` at `pos`. SourceShort when the
+  // The first `length` bytes of `source` at `pos`. SourceShort when the
   // source ends before.
-  Status Copy(int sourceFd, uint64_t pos, uint64_t length);
+  Status Copy(FileHandle source, uint64_t pos, uint64_t length);
 
   // errno of the last ReadFailed or WriteFailed.
   int error() const { return error_; }
@@ -32,7 +34,7 @@ class ChunkedWriter {
  private:
   bool WriteAll(const uint8_t* data, size_t size, uint64_t pos);
 
-  int targetFd_;
+  FileHandle target_;
   std::function<bool(uint64_t)> afterChunk_;
   std::vector<uint8_t> buffer_;
   int bufferFill_ = -1;  // the byte the whole buffer holds, -1 after a copy

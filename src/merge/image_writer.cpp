@@ -1,9 +1,5 @@
 #include "merge/image_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -16,8 +12,9 @@
 #include "merge/hex_records.h"
 #include "merge/image_layout.h"
 #include "merge/output_check.h"
-#include "merge/pending_file.h"
-#include "merge/same_file.h"
+#include "platform/file_access.h"
+#include "platform/pending_file.h"
+#include "platform/same_file.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
 
@@ -38,27 +35,6 @@ MergeResult Cancelled() {
   result.cancelled = true;
   return result;
 }
-
-class SourceFile {
- public:
-  explicit SourceFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
-    struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~SourceFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SourceFile(const SourceFile&) = delete;
-  SourceFile& operator=(const SourceFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Refuses, before anything is created, what would destroy data or write a
 // wrong image: a target or report that is a source, a configuration file,
@@ -126,8 +102,8 @@ class ImageStream {
  public:
   enum class Status { Done, Cancelled, ReadFailed, WriteFailed };
 
-  ImageStream(int fd, uint64_t size, std::function<bool(uint64_t bytes)> afterChunk)
-      : fd_(fd), size_(size), afterChunk_(std::move(afterChunk)), buffer_(ChunkedWriter::kChunkSize) {}
+  ImageStream(FileHandle image, uint64_t size, std::function<bool(uint64_t bytes)> afterChunk)
+      : image_(image), size_(size), afterChunk_(std::move(afterChunk)), buffer_(ChunkedWriter::kChunkSize) {}
 
   void DigestInto(ImageDigester* digester) { digester_ = digester; }
   // `only`: the image ranges to write records for; null for all bytes.
@@ -143,8 +119,7 @@ class ImageStream {
       const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - pos, buffer_.size()));
       size_t got = 0;
       while (got < want) {
-        const ssize_t n = ::pread(fd_, buffer_.data() + got, want - got, static_cast<off_t>(pos + got));
-        if (n < 0 && errno == EINTR) continue;
+        const ptrdiff_t n = ReadSomeAt(image_, buffer_.data() + got, want - got, pos + got);
         if (n <= 0) {
           error_ = n == 0 ? EIO : errno;
           return Status::ReadFailed;
@@ -176,7 +151,7 @@ class ImageStream {
     return true;
   }
 
-  int fd_;
+  FileHandle image_;
   uint64_t size_;
   std::function<bool(uint64_t)> afterChunk_;
   std::vector<uint8_t> buffer_;
@@ -220,7 +195,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   // file beside the target that never gets a name of its own.
   PendingFile scratch;
   if (records && !scratch.Create(targetPath)) return createFailure();
-  const int imageFd = records ? scratch.fd() : target.fd();
+  const FileHandle image = records ? scratch.handle() : target.handle();
 
   const bool reread = records || options.digest;
   const uint64_t total = BytesToWrite(rows) + (padded - length) + (reread ? padded : 0);
@@ -230,7 +205,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
     return !options.progress || options.progress(done, total);
   };
   if (options.progress && !options.progress(0, total)) return Cancelled();
-  ChunkedWriter writer(imageFd, afterChunk);
+  ChunkedWriter writer(image, afterChunk);
   const auto writeFailure = [&](int error) {
     return Failure("写入目标文件" + Quoted(targetPath) + "失败：" + Reason(error) + "。");
   };
@@ -246,9 +221,9 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
       }
     }
     if (p.size != 0) {
-      SourceFile source(p.path);
-      if (source.fd() < 0) return Failure("无法打开源文件" + Quoted(p.path) + "。");
-      switch (writer.Copy(source.fd(), p.offset, p.writeLength)) {
+      OpenedFile source(OpenSourceFile(p.path));
+      if (source.handle() == kNoFile) return Failure("无法打开源文件" + Quoted(p.path) + "。");
+      switch (writer.Copy(source.handle(), p.offset, p.writeLength)) {
         case ChunkedWriter::Status::Done: break;
         case ChunkedWriter::Status::Cancelled: return Cancelled();
         case ChunkedWriter::Status::SourceShort:
@@ -261,14 +236,14 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
     report.AddRow(p.row, p.path, p.ReportedLength(options.insertMode), p.offset, p.locked);
   }
 
-  struct stat st {};
-  if (::fstat(imageFd, &st) != 0) return writeFailure(errno);
+  OpenFileStatus written;
+  if (!StatusOf(image, written)) return writeFailure(errno);
   // The report gives the image as the files made it, padding left out.
-  const uint32_t imageLength = static_cast<uint32_t>(st.st_size);
-  const uint64_t imageSize = std::max<uint64_t>(static_cast<uint64_t>(st.st_size), padded);
-  if (imageSize > static_cast<uint64_t>(st.st_size)) {
+  const uint32_t imageLength = static_cast<uint32_t>(written.length);
+  const uint64_t imageSize = std::max<uint64_t>(written.length, padded);
+  if (imageSize > written.length) {
     const uint8_t fill = options.fillByte ? options.fillByte() : 0xFF;
-    switch (writer.Fill(static_cast<uint64_t>(st.st_size), imageSize - static_cast<uint64_t>(st.st_size), fill)) {
+    switch (writer.Fill(written.length, imageSize - written.length, fill)) {
       case ChunkedWriter::Status::Done: break;
       case ChunkedWriter::Status::Cancelled: return Cancelled();
       default: return writeFailure(writer.error());
@@ -279,7 +254,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   result.ok = true;
   result.image.size = imageSize;
   if (reread) {
-    ImageStream stream(imageFd, imageSize, afterChunk);
+    ImageStream stream(image, imageSize, afterChunk);
     std::optional<ImageDigester> digester;
     if (options.digest) stream.DigestInto(&digester.emplace());
     int recordError = 0;

@@ -1,21 +1,20 @@
 #include "merge/output_check.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "merge/pending_file.h"
-#include "merge/same_file.h"
+#include "platform/file_access.h"
+#include "platform/pending_file.h"
+#include "platform/same_file.h"
 
 namespace quarvel {
 
 namespace {
 
-std::string SpecialKind(const struct stat& st) {
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "设备";
-  if (S_ISFIFO(st.st_mode)) return "管道";
-  if (S_ISSOCK(st.st_mode)) return "套接字";
+std::string SpecialKind(FileKind kind) {
+  if (kind == FileKind::Device) return "设备";
+  if (kind == FileKind::Pipe) return "管道";
+  if (kind == FileKind::Socket) return "套接字";
   return "特殊文件";
 }
 
@@ -52,13 +51,13 @@ std::string RefuseOutput(const std::string& path, OutputRole role,
     if (!config.empty() && NamesSameFile(path, config)) return named + "是配置文件，不能覆盖。";
   }
   // A link to a regular file is followed: the file it leads to is replaced.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
+  const FileKind kind = KindOf(path);
+  if (kind != FileKind::Missing) {
+    if (kind == FileKind::Folder) {
       return (target ? "无法创建目标文件" : "无法写入分配报告") + QuotedPath(path) + "：" +
              FileErrorText(EISDIR) + "。";
     }
-    if (!S_ISREG(st.st_mode)) return named + "是" + SpecialKind(st) + "，不是普通文件，不能覆盖。";
+    if (kind != FileKind::Regular) return named + "是" + SpecialKind(kind) + "，不是普通文件，不能覆盖。";
   }
   if (const int error = ReplaceObstacle(path)) {
     return (target ? "无法替换目标文件" : "无法替换分配报告") + QuotedPath(path) + "：" +

@@ -1,20 +1,11 @@
 #include "table/source_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_access.h"
 
 namespace quarvel {
 
 std::optional<uint64_t> ReadSourceFileLength(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return static_cast<uint64_t>(st.st_size);
+  return SourceFileLength(path);
 }
 
 std::optional<uint32_t> ReadSourceFileSize(const std::string& path) {
@@ -24,8 +15,9 @@ std::optional<uint32_t> ReadSourceFileSize(const std::string& path) {
 }
 
 bool IsExistingFile(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (path.empty()) return false;
+  const FileKind kind = KindOf(path);
+  return kind != FileKind::Missing && kind != FileKind::Folder;
 }
 
 }  // namespace quarvel

@@ -20,7 +20,7 @@
 #include "merge/allocation_report.h"
 #include "merge/image_digest.h"
 #include "merge/image_writer.h"
-#include "merge/pending_file.h"
+#include "platform/pending_file.h"
 #include "merge_test_support.h"
 #include "record_decoder.h"
 

@@ -20,7 +20,7 @@
 #include "hex/hex_text.h"
 #include "merge/allocation_report.h"
 #include "merge/image_writer.h"
-#include "merge/pending_file.h"
+#include "platform/pending_file.h"
 #include "merge_test_support.h"
 
 using namespace quarvel;

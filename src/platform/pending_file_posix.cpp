@@ -1,4 +1,4 @@
-#include "merge/pending_file.h"
+#include "platform/pending_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -182,8 +182,8 @@ void PendingFile::UseUnnamedFiles(bool enabled) { gUnnamedFiles = enabled; }
 PendingFile::~PendingFile() { Discard(); }
 
 void PendingFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ != kNoFile) ::close(static_cast<int>(handle_));
+  handle_ = kNoFile;
   if (!tempPath_.empty() && !committed_) ::unlink(tempPath_.c_str());
   tempPath_.clear();
   ReleaseSlot(signalSlot_);
@@ -210,8 +210,8 @@ bool PendingFile::Create(const std::string& finalPath) {
   if (gUnnamedFiles) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      fd_ = fd;
-      ::fchmod(fd_, mode);
+      handle_ = fd;
+      ::fchmod(static_cast<int>(handle_), mode);
       return true;
     }
     // Older kernels answer EISDIR, file systems without support EOPNOTSUPP.
@@ -225,16 +225,16 @@ bool PendingFile::Create(const std::string& finalPath) {
   buffer.push_back('\0');
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  fd_ = fd;
+  handle_ = fd;
   tempPath_ = buffer.data();
   signalSlot_ = ReserveSlot(tempPath_);
-  ::fchmod(fd_, mode);
+  ::fchmod(static_cast<int>(handle_), mode);
   return true;
 }
 
 bool PendingFile::WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
@@ -247,7 +247,7 @@ bool PendingFile::WriteAll(std::string_view bytes) {
 
 bool PendingFile::GiveTemporaryName() {
   if (!tempPath_.empty()) return true;
-  return LinkUnnamed(fd_, finalPath_, tempPath_);
+  return LinkUnnamed(static_cast<int>(handle_), finalPath_, tempPath_);
 }
 
 bool PendingFile::Commit() {
@@ -422,7 +422,7 @@ FolderLock::FolderLock(const std::vector<std::string>& paths) {
     while ((rc = ::flock(f.fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (rc == 0) {
-      fds_.push_back(f.fd);
+      folders_.push_back(f.fd);
     } else {
       ::close(f.fd);
     }
@@ -430,7 +430,7 @@ FolderLock::FolderLock(const std::vector<std::string>& paths) {
 }
 
 FolderLock::~FolderLock() {
-  for (int fd : fds_) ::close(fd);
+  for (FileHandle fd : folders_) ::close(static_cast<int>(fd));
 }
 
 }  // namespace quarvel

@@ -1,12 +1,14 @@
 #pragma once
 // Output files written where nobody sees them and put in place only once
-// they are complete: unnamed (O_TMPFILE) where the file system allows it, a
-// hidden temporary name otherwise, which the catchable signals remove. Two
-// files can be replaced as a pair: both new, or on failure both old.
+// they are complete: unnamed where the file system allows it, a hidden
+// temporary name otherwise, which the catchable signals remove. Two files
+// can be replaced as a pair: both new, or on failure both old.
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_access.h"
 
 namespace quarvel {
 
@@ -22,7 +24,7 @@ class PendingFile {
   // False with errno set when the folder cannot take a new file.
   bool Create(const std::string& finalPath);
 
-  int fd() const { return fd_; }
+  FileHandle handle() const { return handle_; }
   // Appends the bytes; false with errno set (ENOSPC when nothing more fits).
   bool WriteAll(std::string_view bytes);
   // The name the file will replace, links resolved.
@@ -44,7 +46,7 @@ class PendingFile {
 
   std::string finalPath_;
   std::string tempPath_;  // empty while the file has no name
-  int fd_ = -1;
+  FileHandle handle_ = kNoFile;
   int signalSlot_ = -1;  // registration for removal on a signal
   bool committed_ = false;
 };
@@ -76,7 +78,7 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
  private:
-  std::vector<int> fds_;
+  std::vector<FileHandle> folders_;
 };
 
 }  // namespace quarvel

@@ -5,7 +5,8 @@
 
 namespace quarvel {
 
-// Two existing files are the same when device and inode agree (hard links
+// Two existing files are the same when the system calls them one file
+// (device and inode, or volume and file index, agree: hard links
 // and symbolic links included). Otherwise the names are compared as
 // absolute paths with ".", ".." and the links of their existing folders
 // resolved; a symbolic link to a file not there yet names that file.

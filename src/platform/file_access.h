@@ -1,0 +1,71 @@
+#pragma once
+// The operating system's file services the core reads and writes through:
+// sources opened shared for reading, lengths and kinds of files, reads and
+// writes at positions. Failures leave an errno value in errno.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarvel {
+
+// An open file: a descriptor here, a handle where the system has those.
+// Both fit the integer; kNoFile is the value of no file.
+using FileHandle = intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+// What a name leads to, links followed; Missing also when it cannot be
+// looked at.
+enum class FileKind { Missing, Regular, Folder, Device, Pipe, Socket, Other };
+FileKind KindOf(const std::string& path);
+
+// A source opened for reading only, sharing it with other readers and
+// writers, never created; a FIFO or device does not block the call. kNoFile
+// when it cannot be opened or is a folder.
+FileHandle OpenSourceFile(const std::string& path);
+
+// A file opened for reading only, waiting as long as opening it takes.
+FileHandle OpenFileToRead(const std::string& path);
+
+void CloseFile(FileHandle file);
+
+// The kind and length of an open file; false when they cannot be told.
+struct OpenFileStatus {
+  FileKind kind = FileKind::Other;
+  uint64_t length = 0;
+};
+bool StatusOf(FileHandle file, OpenFileStatus& status);
+
+// One read from the file's current position or from `pos`, as the system
+// gives it: the bytes read, 0 at the end, -1 on failure. Interrupted calls
+// are repeated.
+ptrdiff_t ReadSome(FileHandle file, void* buffer, size_t size);
+ptrdiff_t ReadSomeAt(FileHandle file, void* buffer, size_t size, uint64_t pos);
+
+// One write at `pos`: the bytes written or -1; interrupted calls repeated.
+ptrdiff_t WriteSomeAt(FileHandle file, const void* data, size_t size, uint64_t pos);
+
+// Waits until what was written to the file is on the disk.
+bool FlushFile(FileHandle file);
+
+// A source's full length, opened as OpenSourceFile does; nullopt when it
+// cannot be opened.
+std::optional<uint64_t> SourceFileLength(const std::string& path);
+
+// Closes the file when it goes.
+class OpenedFile {
+ public:
+  explicit OpenedFile(FileHandle file) : file_(file) {}
+  ~OpenedFile() {
+    if (file_ != kNoFile) CloseFile(file_);
+  }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  FileHandle handle() const { return file_; }
+
+ private:
+  FileHandle file_;
+};
+
+}  // namespace quarvel

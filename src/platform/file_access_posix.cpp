@@ -1,0 +1,91 @@
+#include "platform/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quarvel {
+
+namespace {
+
+int Fd(FileHandle file) { return static_cast<int>(file); }
+
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Folder;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+  if (S_ISFIFO(mode)) return FileKind::Pipe;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Other;
+}
+
+}  // namespace
+
+FileKind KindOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return FileKind::Missing;
+  return KindOfMode(st.st_mode);
+}
+
+FileHandle OpenSourceFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd < 0 ? kNoFile : fd;
+}
+
+FileHandle OpenFileToRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd < 0 ? kNoFile : fd;
+}
+
+void CloseFile(FileHandle file) {
+  if (file != kNoFile) ::close(Fd(file));
+}
+
+bool StatusOf(FileHandle file, OpenFileStatus& status) {
+  struct stat st {};
+  if (::fstat(Fd(file), &st) != 0) return false;
+  status.kind = KindOfMode(st.st_mode);
+  status.length = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+ptrdiff_t ReadSome(FileHandle file, void* buffer, size_t size) {
+  ssize_t n;
+  while ((n = ::read(Fd(file), buffer, size)) < 0 && errno == EINTR) {
+  }
+  return n;
+}
+
+ptrdiff_t ReadSomeAt(FileHandle file, void* buffer, size_t size, uint64_t pos) {
+  ssize_t n;
+  while ((n = ::pread(Fd(file), buffer, size, static_cast<off_t>(pos))) < 0 && errno == EINTR) {
+  }
+  return n;
+}
+
+ptrdiff_t WriteSomeAt(FileHandle file, const void* data, size_t size, uint64_t pos) {
+  ssize_t n;
+  while ((n = ::pwrite(Fd(file), data, size, static_cast<off_t>(pos))) < 0 && errno == EINTR) {
+  }
+  return n;
+}
+
+bool FlushFile(FileHandle file) { return ::fsync(Fd(file)) == 0; }
+
+std::optional<uint64_t> SourceFileLength(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  OpenedFile file(OpenSourceFile(path));
+  if (file.handle() == kNoFile) return std::nullopt;
+  OpenFileStatus status;
+  if (!StatusOf(file.handle(), status)) return std::nullopt;
+  return status.length;
+}
+
+}  // namespace quarvel
