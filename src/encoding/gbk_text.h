@@ -13,8 +13,8 @@ namespace quarvel {
 std::string Utf8ToGbk(std::string_view utf8);
 
 // GBK bytes to UTF-8; a byte sequence that is not GBK becomes "?": a lead
-// byte with its trail byte, or a lone byte; no other byte is lost. glibc's
-// GBK (CP936 is an alias of it) reads 0x80 as the euro sign, as Windows does.
+// byte with its trail byte, or a lone byte; no other byte is lost. 0x80 is
+// read as the euro sign, as code page 936 has it.
 std::string GbkToUtf8(std::string_view gbk);
 
 // UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.

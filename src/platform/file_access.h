@@ -1,7 +1,8 @@
 #pragma once
 // The operating system's file services the core reads and writes through:
 // sources opened shared for reading, lengths and kinds of files, reads and
-// writes at positions. Failures leave an errno value in errno.
+// writes at positions. Paths are UTF-8; failures leave an errno value in
+// errno, whatever the system reported.
 
 #include <cstddef>
 #include <cstdint>
