@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "cfg_test_support.h"
+
 #include "bench_support.h"
 #include "config/cfg_file.h"
 #include "config/cfg_values.h"
@@ -125,20 +127,6 @@ std::string Le32(uint32_t v) {
 
 std::string ShortString(std::string_view s) { return static_cast<char>(s.size()) + std::string(s); }
 
-std::string TableRecord(int rows) {
-  std::string heights = "18";
-  for (int r = 1; r < rows; ++r) heights += ",18";
-  RecordWriter w;
-  w.Begin("TGridPropIO");
-  w.Integer("ColCount", kColumnCount);
-  w.Integer("RowCount", rows);
-  w.Text("ColWidths", "32,414,70,70,22,22,22,22");
-  w.Text("RowHeights", heights);
-  w.Boolean("FullGrid", true);
-  w.Integer("ID", kCfgTableId);
-  w.End();
-  return w.Take();
-}
 
 // The head of a cell record up to where its Cell value would go.
 std::string CellHead(int col, int row) {
@@ -204,7 +192,7 @@ void WriteWriterFile(const std::string& path, uint64_t bytes) {
 // One cell whose text, with the given tag, fills the file.
 void WriteHugeText(const std::string& path, uint64_t bytes, uint8_t tag, std::string_view unit) {
   Output out(path);
-  out.Put(TableRecord(2));
+  out.Put(quarvel::testing::TableRecord(2));
   out.Put(CellHead(colFileName, 1));
   const uint64_t size = bytes - bytes % unit.size();
   const uint64_t count = tag == tagWString ? size / 2 : size;
@@ -236,7 +224,7 @@ void WriteHugeHeights(const std::string& path, uint64_t bytes) {
 // same two rows.
 void WriteManyRecords(const std::string& path, uint64_t bytes) {
   const std::string whole = WriteCfg(WriterTable(1, 40));
-  const std::string head = TableRecord(2);
+  const std::string head = quarvel::testing::TableRecord(2);
   const std::string cells = whole.substr(head.size());
   Output out(path);
   out.Put(whole);
@@ -246,7 +234,7 @@ void WriteManyRecords(const std::string& path, uint64_t bytes) {
 // A property record whose font style lists fsBold again and again.
 void WriteHugeSet(const std::string& path, uint64_t bytes) {
   Output out(path);
-  out.Put(TableRecord(2));
+  out.Put(quarvel::testing::TableRecord(2));
   out.Put(CellHead(colFileName, 1) + CellTail(true));
   RecordWriter w;
   w.Begin("TGridCellPropIO");

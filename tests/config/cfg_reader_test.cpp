@@ -11,25 +11,9 @@ using quarvel::testing::ExampleTable;
 using quarvel::testing::Hex;
 using quarvel::testing::ManyRows;
 using quarvel::testing::Short;
+using quarvel::testing::TableRecord;
 
 namespace {
-
-std::string TableRecord(int64_t rows, bool fullGrid = true, int64_t cols = 8,
-                        std::string heights = "") {
-  if (heights.empty()) {
-    for (int64_t r = 0; r < rows; ++r) heights += r ? ",18" : "18";
-  }
-  RecordWriter w;
-  w.Begin("TGridPropIO");
-  w.Integer("ColCount", cols);
-  w.Integer("RowCount", rows);
-  w.Text("ColWidths", "32,414,70,70,22,22,22,22");
-  w.Text("RowHeights", heights);
-  w.Boolean("FullGrid", fullGrid);
-  w.Integer("ID", 0x10000);
-  w.End();
-  return w.Take();
-}
 
 std::string CellRecord(int64_t col, int64_t row, std::string_view text, bool hasProp = false) {
   RecordWriter w;

@@ -5,9 +5,30 @@
 #include <string_view>
 #include <vector>
 
+#include "config/cfg_values.h"
+#include "config/cfg_writer.h"
 #include "table/file_table.h"
 
 namespace quarvel::testing {
+
+// A table record as the writer makes it, with the row count, grid mode,
+// column count and row heights given (all rows 18 pixels when empty).
+inline std::string TableRecord(int64_t rows, bool fullGrid = true, int64_t cols = kColumnCount,
+                               std::string heights = "") {
+  if (heights.empty()) {
+    for (int64_t r = 0; r < rows; ++r) heights += r ? ",18" : "18";
+  }
+  RecordWriter w;
+  w.Begin("TGridPropIO");
+  w.Integer("ColCount", cols);
+  w.Integer("RowCount", rows);
+  w.Text("ColWidths", "32,414,70,70,22,22,22,22");
+  w.Text("RowHeights", heights);
+  w.Boolean("FullGrid", fullGrid);
+  w.Integer("ID", kCfgTableId);
+  w.End();
+  return w.Take();
+}
 
 // Bytes from hex pairs separated by spaces: Hex("54 50 46 30") == "TPF0".
 inline std::string Hex(std::string_view pairs) {

@@ -55,17 +55,7 @@ std::string ForeignFile() {
 // table record alone takes about 197 KB, so the fuzzer reaches row counts
 // near the limit from here rather than by growing small inputs.
 std::string RowLimitFile() {
-  std::string heights = "18";
-  for (int r = 1; r < kCfgMaxRows; ++r) heights += ",18";
   RecordWriter w;
-  w.Begin("TGridPropIO");
-  w.Integer("ColCount", kColumnCount);
-  w.Integer("RowCount", kCfgMaxRows);
-  w.Text("ColWidths", "32,414,70,70,22,22,22,22");
-  w.Text("RowHeights", heights);
-  w.Boolean("FullGrid", true);
-  w.Integer("ID", kCfgTableId);
-  w.End();
   const int last = kCfgMaxRows - 1;
   w.Begin("TGridCellIO");
   w.Integer("Col", colFileName);
@@ -96,7 +86,7 @@ std::string RowLimitFile() {
   w.Ident("CellGraphic.CellType", "ctDataImage");
   w.Integer("CellGraphic.CellIndex", 0);
   w.End();
-  return w.Take();
+  return testing::TableRecord(kCfgMaxRows) + w.Take();
 }
 
 }  // namespace
