@@ -11,20 +11,10 @@ using quarvel::testing::ExampleTable;
 using quarvel::testing::Hex;
 using quarvel::testing::ManyRows;
 using quarvel::testing::Short;
+using quarvel::testing::CellRecord;
 using quarvel::testing::TableRecord;
 
 namespace {
-
-std::string CellRecord(int64_t col, int64_t row, std::string_view text, bool hasProp = false) {
-  RecordWriter w;
-  w.Begin("TGridCellIO");
-  w.Integer("Col", col);
-  w.Integer("Row", row);
-  w.Text("Cell", text);
-  w.Boolean("HasProp", hasProp);
-  w.End();
-  return w.Take();
-}
 
 // A table that differs from everything the tests load.
 FileTable Sentinel() {

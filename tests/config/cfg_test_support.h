@@ -30,6 +30,18 @@ inline std::string TableRecord(int64_t rows, bool fullGrid = true, int64_t cols 
   return w.Take();
 }
 
+// A cell record: its place, its text and whether property records follow.
+inline std::string CellRecord(int64_t col, int64_t row, std::string_view text, bool hasProp = false) {
+  RecordWriter w;
+  w.Begin("TGridCellIO");
+  w.Integer("Col", col);
+  w.Integer("Row", row);
+  w.Text("Cell", text);
+  w.Boolean("HasProp", hasProp);
+  w.End();
+  return w.Take();
+}
+
 // Bytes from hex pairs separated by spaces: Hex("54 50 46 30") == "TPF0".
 inline std::string Hex(std::string_view pairs) {
   std::string out;

@@ -55,38 +55,24 @@ std::string ForeignFile() {
 // table record alone takes about 197 KB, so the fuzzer reaches row counts
 // near the limit from here rather than by growing small inputs.
 std::string RowLimitFile() {
-  RecordWriter w;
   const int last = kCfgMaxRows - 1;
-  w.Begin("TGridCellIO");
-  w.Integer("Col", colFileName);
-  w.Integer("Row", last);
-  w.Text("Cell", "/srv/fw/最后.bin");
-  w.Boolean("HasProp", true);
-  w.End();
-  w.Begin("TGridCellPropIO");
-  w.Color("CellProperties.FontColor", clGrayText);
-  w.Boolean("HasGraphic", false);
-  w.End();
-  w.Begin("TGridCellIO");
-  w.Integer("Col", colOffset);
-  w.Integer("Row", last);
-  w.Text("Cell", "0xFFFF0000");
-  w.Boolean("HasProp", false);
-  w.End();
-  w.Begin("TGridCellIO");
-  w.Integer("Col", colLock);
-  w.Integer("Row", last);
-  w.Text("Cell", "1");
-  w.Boolean("HasProp", true);
-  w.End();
-  w.Begin("TGridCellPropIO");
-  w.Boolean("HasGraphic", true);
-  w.End();
-  w.Begin("TGridGraphicIO");
-  w.Ident("CellGraphic.CellType", "ctDataImage");
-  w.Integer("CellGraphic.CellIndex", 0);
-  w.End();
-  return testing::TableRecord(kCfgMaxRows) + w.Take();
+  RecordWriter nameProps;
+  nameProps.Begin("TGridCellPropIO");
+  nameProps.Color("CellProperties.FontColor", clGrayText);
+  nameProps.Boolean("HasGraphic", false);
+  nameProps.End();
+  RecordWriter lockImage;
+  lockImage.Begin("TGridCellPropIO");
+  lockImage.Boolean("HasGraphic", true);
+  lockImage.End();
+  lockImage.Begin("TGridGraphicIO");
+  lockImage.Ident("CellGraphic.CellType", "ctDataImage");
+  lockImage.Integer("CellGraphic.CellIndex", 0);
+  lockImage.End();
+  return testing::TableRecord(kCfgMaxRows) +
+         testing::CellRecord(colFileName, last, "/srv/fw/最后.bin", true) + nameProps.Take() +
+         testing::CellRecord(colOffset, last, "0xFFFF0000") +
+         testing::CellRecord(colLock, last, "1", true) + lockImage.Take();
 }
 
 }  // namespace
