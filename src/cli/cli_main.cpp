@@ -17,6 +17,7 @@
 #include "merge/image_layout.h"
 #include "merge/image_writer.h"
 #include "platform/pending_file.h"
+#include "platform/program_arguments.h"
 #include "table/add_file.h"
 #include "table/file_name.h"
 #include "table/file_table.h"
@@ -192,7 +193,8 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace quarvel::cli
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  quarvel::UseUtf8Output();
+  const std::vector<std::string> args = quarvel::ProgramArguments(argc, argv);
   try {
     return quarvel::cli::Main(args);
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 
 #include "config/cfg_reader.h"
 #include "platform/file_access.h"
+#include "platform/path_names.h"
 #include "platform/pending_file.h"
 
 namespace quarvel {
@@ -87,10 +88,8 @@ bool Load(FileTable& table, const std::string& path, std::string* error) {
 }  // namespace
 
 std::string WithCfgExtension(std::string_view path) {
-  const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');
-  const bool hasExtension =
-      dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  const bool hasExtension = dot != std::string_view::npos && dot >= FileNameStart(path);
   return std::string(hasExtension ? path.substr(0, dot) : path) + ".Cfg";
 }
 

@@ -2,6 +2,7 @@
 
 #include "encoding/gbk_text.h"
 #include "hex/hex_text.h"
+#include "platform/path_names.h"
 
 namespace quarvel {
 
@@ -20,8 +21,7 @@ std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
 }  // namespace
 
 std::string ReportPathFor(const std::string& targetPath) {
-  const size_t slash = targetPath.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t nameStart = FileNameStart(targetPath);
   const size_t dot = targetPath.rfind('.');
   if (dot == std::string::npos || dot < nameStart) return targetPath + ".txt";
   std::string extension = targetPath.substr(dot);

@@ -1,27 +1,17 @@
 #include "merge/image_digest.h"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 namespace quarvel {
 
-ImageDigester::ImageDigester() : sha_(EVP_MD_CTX_new()) {
-  if (sha_ == nullptr || EVP_DigestInit_ex(sha_, EVP_sha256(), nullptr) != 1) {
-    EVP_MD_CTX_free(sha_);
-    throw std::runtime_error("SHA-256 is not available");
-  }
-  digest_.crc32 = static_cast<uint32_t>(::crc32(0L, Z_NULL, 0));
-}
-
-ImageDigester::~ImageDigester() { EVP_MD_CTX_free(sha_); }
+ImageDigester::ImageDigester() { digest_.crc32 = static_cast<uint32_t>(::crc32(0L, Z_NULL, 0)); }
 
 void ImageDigester::Add(const uint8_t* bytes, size_t size) {
   digest_.size += size;
-  EVP_DigestUpdate(sha_, bytes, size);
+  sha_.Add(bytes, size);
   // zlib takes 32-bit lengths.
   while (size > 0) {
     const size_t part = std::min<size_t>(size, 1u << 30);
@@ -32,8 +22,7 @@ void ImageDigester::Add(const uint8_t* bytes, size_t size) {
 }
 
 ImageDigest ImageDigester::Finish() {
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(sha_, digest_.sha256.data(), &length);
+  digest_.sha256 = sha_.Finish();
   return digest_;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-struct evp_md_ctx_st;
+#include "platform/sha256.h"
 
 namespace quarvel {
 
@@ -20,7 +20,6 @@ struct ImageDigest {
 class ImageDigester {
  public:
   ImageDigester();
-  ~ImageDigester();
   ImageDigester(const ImageDigester&) = delete;
   ImageDigester& operator=(const ImageDigester&) = delete;
 
@@ -30,7 +29,7 @@ class ImageDigester {
 
  private:
   ImageDigest digest_;
-  evp_md_ctx_st* sha_;
+  Sha256 sha_;
 };
 
 // "0x" and 8 upper-case hex digits.

@@ -13,6 +13,7 @@
 #include "merge/image_layout.h"
 #include "merge/output_check.h"
 #include "platform/file_access.h"
+#include "platform/path_names.h"
 #include "platform/pending_file.h"
 #include "platform/same_file.h"
 #include "table/file_name.h"
@@ -163,8 +164,7 @@ class ImageStream {
 };
 
 std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return path.substr(FileNameStart(path));
 }
 
 }  // namespace

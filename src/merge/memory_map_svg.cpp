@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encoding/utf8_text.h"
+#include "platform/path_names.h"
 #include "table/file_name.h"
 
 namespace quarvel {
@@ -189,9 +190,9 @@ std::string ShownPath(const std::string& path) { return PrintableName(path); }
 
 std::string BaseName(const std::string& path) {
   const std::string shown = ShownPath(path);
-  const size_t slash = shown.find_last_of('/');
-  if (slash == std::string::npos || slash + 1 == shown.size()) return shown;
-  return shown.substr(slash + 1);
+  const size_t start = FileNameStart(shown);
+  if (start == shown.size()) return shown;
+  return shown.substr(start);
 }
 
 // --- the document ---

@@ -25,7 +25,7 @@ std::string QuotedPath(const std::string& path) { return "\"" + path + "\""; }
 std::string FileErrorText(int error) {
   switch (error) {
     case ENOSPC: return "磁盘空间不足";
-    case EDQUOT: return "超出磁盘配额";
+    case kErrorQuotaExceeded: return "超出磁盘配额";
     case EFBIG: return "文件超过允许的大小";
     case ENOENT: return "文件夹不存在";
     case ENOTDIR: return "路径中有一段不是文件夹";

@@ -4,6 +4,7 @@
 // writes at positions. Paths are UTF-8; failures leave an errno value in
 // errno, whatever the system reported.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,14 @@ namespace quarvel {
 // Both fit the integer; kNoFile is the value of no file.
 using FileHandle = intptr_t;
 inline constexpr FileHandle kNoFile = -1;
+
+// "Disk quota exceeded": EDQUOT where the system has it, otherwise a value
+// of our own that no other error takes.
+#ifdef EDQUOT
+inline constexpr int kErrorQuotaExceeded = EDQUOT;
+#else
+inline constexpr int kErrorQuotaExceeded = 1122;
+#endif
 
 // What a name leads to, links followed; Missing also when it cannot be
 // looked at.
@@ -53,6 +62,10 @@ bool FlushFile(FileHandle file);
 // A source's full length, opened as OpenSourceFile does; nullopt when it
 // cannot be opened.
 std::optional<uint64_t> SourceFileLength(const std::string& path);
+
+// Whether this process may create files in `folder`, asked as the
+// identity that will write.
+bool CanCreateFilesIn(const std::string& folder);
 
 // Closes the file when it goes.
 class OpenedFile {

@@ -88,4 +88,8 @@ std::optional<uint64_t> SourceFileLength(const std::string& path) {
   return status.length;
 }
 
+bool CanCreateFilesIn(const std::string& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace quarvel

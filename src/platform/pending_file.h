@@ -47,7 +47,9 @@ class PendingFile {
   std::string finalPath_;
   std::string tempPath_;  // empty while the file has no name
   FileHandle handle_ = kNoFile;
-  int signalSlot_ = -1;  // registration for removal on a signal
+  // How the new file is removed if the program ends before the commit (a
+  // slot for the signal handler, or a mark to delete it on close); -1: none.
+  int cleanup_ = -1;
   bool committed_ = false;
 };
 

@@ -186,7 +186,7 @@ void PendingFile::Discard() {
   handle_ = kNoFile;
   if (!tempPath_.empty() && !committed_) ::unlink(tempPath_.c_str());
   tempPath_.clear();
-  ReleaseSlot(signalSlot_);
+  ReleaseSlot(cleanup_);
 }
 
 bool PendingFile::Create(const std::string& finalPath) {
@@ -227,7 +227,7 @@ bool PendingFile::Create(const std::string& finalPath) {
   if (fd < 0) return false;
   handle_ = fd;
   tempPath_ = buffer.data();
-  signalSlot_ = ReserveSlot(tempPath_);
+  cleanup_ = ReserveSlot(tempPath_);
   ::fchmod(static_cast<int>(handle_), mode);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_folder.h"
 #include "alloc/address_assignment.h"
 #include "hex/hex_text.h"
 #include "table/add_file.h"
@@ -128,9 +129,7 @@ const std::vector<Layout> kLayouts = {
 class Addresses : public ::testing::TestWithParam<Layout> {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quarvel_alloc_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = quarvel::testing::FreshTestFolder("quarvel_alloc_");
     SetUpTable(table_);
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -3,6 +3,7 @@
 // out cell for cell the same, stops included, and a view must see the rows
 // move the same way.
 
+#include "../test_folder.h"
 #include "alloc/address_rebuild.h"
 
 #include <gtest/gtest.h>
@@ -148,9 +149,7 @@ class Rng {
 class RebuildMatchesReference : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quarvel_rebuild_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = quarvel::testing::FreshTestFolder("quarvel_rebuild_");
     // The large ones are sparse and make the sums wrap.
     const std::vector<std::pair<std::string, uint64_t>> files = {
         {"empty", 0},      {"one", 1},           {"four", 4},

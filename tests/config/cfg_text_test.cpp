@@ -6,10 +6,12 @@
 
 #include <filesystem>
 
+#include "../test_folder.h"
 #include "cfg_test_support.h"
 #include "config/cfg_file.h"
 #include "config/cfg_values.h"
 #include "config/cfg_writer.h"
+#include "platform/text_conversion.h"
 
 using namespace quarvel;
 using quarvel::testing::Hex;
@@ -20,6 +22,10 @@ namespace {
 constexpr const char* kFffd = "\xEF\xBF\xBD";
 
 TEST(CfgText, EachTextTagDecodesToValidUtf8) {
+  // GBK leaves A1 40 (its user-defined area) unmapped; Windows' code page 936
+  // maps that area to the private use area. Either way the pair is one
+  // character and the byte after it is kept.
+  const std::string kA140 = CodePage936ToUtf8("\xA1\x40") == "?" ? "?" : "\uE4C6";
   const struct {
     const char* what;
     std::string value;  // tag and payload
@@ -29,7 +35,7 @@ TEST(CfgText, EachTextTagDecodesToValidUtf8) {
       {"GBK Chinese, long", Hex("0C 08 00 00 00 D6 D0 CE C4 2E 62 69 6E"), "中文.bin"},
       {"bad lead byte keeps the space after it", Hex("06 03 81 20 61"), "? a"},
       {"bad lead byte before DEL", Hex("06 03 81 7F 62"), "?\x7F" "b"},
-      {"lead and trail without a mapping are one character", Hex("06 03 A1 40 41"), "?A"},
+      {"lead and trail without a mapping are one character", Hex("06 03 A1 40 41"), kA140 + "A"},
       {"lone lead byte at the end", Hex("06 02 61 81"), "a?"},
       {"lone lead byte at the end, long", Hex("0C 02 00 00 00 61 81"), "a?"},
       {"0x80 and 0xFF", Hex("06 03 80 FF 41"), "€?A"},
@@ -56,9 +62,7 @@ TEST(CfgText, EachTextTagDecodesToValidUtf8) {
 }
 
 TEST(CfgText, FileNamesOfAnyScriptSurviveSaveAndLoad) {
-  std::string pattern = (fs::temp_directory_path() / "cfgtextXXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const fs::path dir = quarvel::testing::FreshTestFolder("cfgtext");
   const std::string names[] = {
       "/fw/März.bin", "/fw/한글.bin", "/fw/é_ñ_ø.bin", "/fw/🔧 tool.bin",
       "/固件/引导程序.bin", "D:\\混合\\März_한글_🔧 固件.bin",

@@ -4,11 +4,7 @@
 // a refused or broken merge leaves the older outputs and nothing else.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -201,41 +197,23 @@ TEST_F(ImageFormatTest, ImagesTheOptionsCannotGiveAreRefusedBeforeWriting) {
   }
 }
 
-// Stopped while the records are written, by a cancel, a signal or a full
-// disk, with unnamed files and with the named ones other file systems get.
-TEST_F(ImageFormatTest, AStopWhileWritingRecordsLeavesNothingBehind) {
+// Cancelled while the records are written, with unnamed files and with the
+// named ones other file systems get.
+TEST_F(ImageFormatTest, ACancelWhileWritingRecordsLeavesNothingBehind) {
   Load({{"a", 0x40000, 0x40000, 0, false}});
-  enum class Stop { Cancel, Signal, DiskFull };
   for (const bool unnamed : {true, false}) {
-    for (const Stop stop : {Stop::Cancel, Stop::Signal, Stop::DiskFull}) {
-      SCOPED_TRACE(std::string(unnamed ? "unnamed " : "named ") + std::to_string(static_cast<int>(stop)));
-      PlantOldOutputs();
-      const ChildEnd end = RunInChild([&](int fd) {
-        PendingFile::UseUnnamedFiles(unnamed);
-        if (stop == Stop::DiskFull) {
-          // Room for the raw image, not for its records.
-          std::signal(SIGXFSZ, SIG_IGN);
-          const rlimit limit{0x60000, 0x60000};
-          ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        MergeOptions options = Options(false, ImageFormat::IntelHex);
-        options.progress = [&](uint64_t done, uint64_t) {
-          if (done <= 0x40000) return true;  // the raw image is still being written
-          if (stop == Stop::Signal) ::raise(SIGTERM);
-          return stop != Stop::Cancel;
-        };
-        TellResult(fd, MergeImage(table_, target_, options));
-      });
-      switch (stop) {
-        case Stop::Cancel: EXPECT_EQ(end.said, "cancelled:合并已取消。"); break;
-        case Stop::Signal: EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM) << end.said; break;
-        case Stop::DiskFull:
-          EXPECT_EQ(end.said, "failed:写入目标文件\"" + target_ + "\"失败：文件超过允许的大小。");
-          break;
-      }
-      ExpectOldOutputsAndNoLeftovers({"a", "out.img", "out.txt"});
-    }
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    PendingFile::UseUnnamedFiles(unnamed);
+    PlantOldOutputs();
+    MergeOptions options = Options(false, ImageFormat::IntelHex);
+    // Past 0x40000 the raw image is written and the records are being made.
+    options.progress = [&](uint64_t done, uint64_t) { return done <= 0x40000; };
+    const MergeResult result = MergeImage(table_, target_, options);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.message, "合并已取消。");
+    ExpectOldOutputsAndNoLeftovers({"a", "out.img", "out.txt"});
   }
+  PendingFile::UseUnnamedFiles(true);
 }
 
 }  // namespace

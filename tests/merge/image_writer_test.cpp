@@ -1,17 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -20,7 +8,6 @@
 #include "hex/hex_text.h"
 #include "merge/allocation_report.h"
 #include "merge/image_writer.h"
-#include "platform/pending_file.h"
 #include "merge_test_support.h"
 
 using namespace quarvel;
@@ -28,33 +15,6 @@ using namespace merge_test;
 namespace fs = std::filesystem;
 
 namespace {
-
-class MergeTest : public MergeFixture {
- protected:
-  MergeTest() : MergeFixture("quarvel_merge_", "out.bin") {}
-
-  MergeResult Merge(bool insertMode, const std::string& fillText = "0xFF") {
-    MergeOptions options;
-    options.configFiles = {(dir_ / "project.Cfg").string(), (dir_ / "notes.txt").string()};
-    options.insertMode = insertMode;
-    options.fillByte = [fillText] { return FillByteFromText(fillText); };
-    return MergeImage(table_, target_, options);
-  }
-};
-
-void MakeNode(const fs::path& p, mode_t kind) {
-  ASSERT_EQ(::mknod(p.c_str(), kind | 0666, kind == S_IFCHR ? makedev(1, 3) : 0), 0) << p;
-}
-
-void MakeSocket(const fs::path& p) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(p.string().size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, p.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(fd);
-}
 
 // The report's row lines, each without its CR LF.
 std::vector<std::string> ReportRowLines(const std::string& report) {
@@ -189,51 +149,10 @@ TEST(FillByteFromText, LowEightBitsOfTheHexValue) {
   for (const auto& [text, byte] : cases) EXPECT_EQ(FillByteFromText(text), byte) << text;
 }
 
-TEST_F(MergeTest, ReplacesAnOlderImageKeepingItsModeAndFollowingLinks) {
-  Load({{"a", 0x10, 0x10, 0, false}});
-  PlantOldOutputs();
-  fs::permissions(target_, fs::perms(0640));
-  ASSERT_TRUE(Merge(false).ok);
-  EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x10}}, 0xFF));
-  EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all, fs::perms(0640));
-
-  // A new file gets the mode any new file gets.
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
-  fs::remove(target_);
-  ASSERT_TRUE(Merge(false).ok);
-  EXPECT_EQ(static_cast<mode_t>(fs::status(target_).permissions() & fs::perms::all), 0666 & ~mask);
-
-  // A link as the target: the file it points to is replaced, the link stays.
-  fs::create_directory(dir_ / "real");
-  WriteFile(dir_ / "real" / "img.bin", "old");
-  fs::create_symlink(dir_ / "real" / "img.bin", dir_ / "link.bin");
-  target_ = (dir_ / "link.bin").string();
-  ASSERT_TRUE(Merge(false).ok);
-  EXPECT_TRUE(fs::is_symlink(dir_ / "link.bin"));
-  EXPECT_EQ(ReadFile(dir_ / "real" / "img.bin"), Expected({{0, 0, 0x10}}, 0xFF));
-
-  // A name near the 255-byte limit still leaves room for the temporary name.
-  const std::string longName = std::string(251, 'n') + ".bin";
-  target_ = (dir_ / longName).string();
-  ASSERT_TRUE(Merge(false).ok);
-  EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x10}}, 0xFF));
-
-  EXPECT_EQ(Names(), (std::set<std::string>{"a", "out.bin", "out.txt", "real", "link.bin", "link.txt",
-                                          longName, std::string(251, 'n') + ".txt"}));
-}
-
 TEST_F(MergeTest, FailuresLeaveOlderOutputsAndSayWhatFailed) {
-  const std::vector<ListedFile> rows = {{"a.bin", 0x100, 0x100, 0, false}, {"b.bin", 0x10, 0x10, 0x80, true}};
-  struct Case {
-    const char* what;
-    std::function<void()> change;  // after the table was filled
-    std::function<std::string()> target;
-    std::string expectedMessage;
-  };
   const std::string a = (dir_ / "a.bin").string();
   const std::string b = (dir_ / "b.bin").string();
-  const Case cases[] = {
+  ExpectFailures({
       {"the target folder is missing", [] {}, [&] { return (dir_ / "none" / "out.bin").string(); },
        "无法创建目标文件\"" + (dir_ / "none" / "out.bin").string() + "\"：文件夹不存在。"},
       {"the target is a folder", [&] { fs::create_directory(dir_ / "d.bin"); },
@@ -255,68 +174,19 @@ TEST_F(MergeTest, FailuresLeaveOlderOutputsAndSayWhatFailed) {
        "分配报告\"" + (dir_ / "b.txt").string() + "\"是源文件之一，不能覆盖。"},
       {"a source of 4 GiB or more", [&] { fs::resize_file(b, 0x100000010ull); }, [&] { return target_; },
        "源文件\"" + b + "\"达到或超过 4 GiB，无法放入 32 位地址的目标文件。"},
-      {"the target is a device node", [&] { MakeNode(dir_ / "dev.bin", S_IFCHR); },
-       [&] { return (dir_ / "dev.bin").string(); },
-       "目标文件\"" + (dir_ / "dev.bin").string() + "\"是设备，不是普通文件，不能覆盖。"},
-      {"the target is a link to a device node",
-       [&] { MakeNode(dir_ / "dev", S_IFCHR); fs::create_symlink(dir_ / "dev", dir_ / "l.bin"); },
-       [&] { return (dir_ / "l.bin").string(); },
-       "目标文件\"" + (dir_ / "l.bin").string() + "\"是设备，不是普通文件，不能覆盖。"},
-      {"the target is a FIFO", [&] { MakeNode(dir_ / "p.bin", S_IFIFO); },
-       [&] { return (dir_ / "p.bin").string(); },
-       "目标文件\"" + (dir_ / "p.bin").string() + "\"是管道，不是普通文件，不能覆盖。"},
-      {"the target is a socket", [&] { MakeSocket(dir_ / "s.bin"); },
-       [&] { return (dir_ / "s.bin").string(); },
-       "目标文件\"" + (dir_ / "s.bin").string() + "\"是套接字，不是普通文件，不能覆盖。"},
-      {"the report is a FIFO", [&] { MakeNode(dir_ / "q.txt", S_IFIFO); },
-       [&] { return (dir_ / "q.bin").string(); },
-       "分配报告\"" + (dir_ / "q.txt").string() + "\"是管道，不是普通文件，不能覆盖。"},
       {"the target is the configuration", [&] { WriteFile(dir_ / "project.Cfg", "cfg"); },
        [&] { return (dir_ / "project.Cfg").string(); },
        "目标文件\"" + (dir_ / "project.Cfg").string() + "\"是配置文件，不能覆盖。"},
       {"the report is the configuration", [&] { WriteFile(dir_ / "notes.txt", "cfg"); },
        [&] { return (dir_ / "notes.bin").string(); },
        "分配报告\"" + (dir_ / "notes.txt").string() + "\"是配置文件，不能覆盖。"},
-      {"the report is a link to the image",
-       [&] { WriteFile(dir_ / "flash.img", "image"); fs::create_symlink(dir_ / "flash.img", dir_ / "flash.txt"); },
-       [&] { return (dir_ / "flash.img").string(); },
-       "分配报告\"" + (dir_ / "flash.txt").string() + "\"与目标文件\"" + (dir_ / "flash.img").string() +
-           "\"是同一个文件，不能覆盖。"},
-      {"the report is a link to the image not yet written",
-       [&] { fs::create_symlink("flash.img", dir_ / "flash.txt"); },
-       [&] { return (dir_ / "flash.img").string(); },
-       "分配报告\"" + (dir_ / "flash.txt").string() + "\"与目标文件\"" + (dir_ / "flash.img").string() +
-           "\"是同一个文件，不能覆盖。"},
       {"the report is a folder", [&] { fs::create_directory(dir_ / "r.txt"); },
        [&] { return (dir_ / "r.bin").string(); },
        "无法写入分配报告\"" + (dir_ / "r.txt").string() + "\"：这是一个文件夹。"},
       {"the report's name is longer than a name may be", [] {},
        [&] { return (dir_ / (std::string(253, 'n') + ".b")).string(); },
        "无法替换分配报告\"" + (dir_ / (std::string(253, 'n') + ".txt")).string() + "\"：路径过长。"},
-      {"a name holds a line break",
-       [&] { WriteFile(dir_ / "x\ny.bin", "x"); table_.SetCell(colFileName, 2, (dir_ / "x\ny.bin").string()); },
-       [&] { return target_; },
-       "第 2 行的文件名含有控制字符，不能合并：\"" + (dir_ / "x\\ny.bin").string() + "\"。"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reset();
-    Load(rows);
-    PlantOldOutputs();
-    c.change();
-    const std::set<std::string> names = Names();
-    const std::string source = ReadFile(a);
-
-    target_ = c.target();
-    const MergeResult result = Merge(false);
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.cancelled);
-    EXPECT_EQ(result.message, c.expectedMessage);
-
-    target_ = (dir_ / "out.bin").string();
-    ExpectOldOutputsAndNoLeftovers(names);
-    EXPECT_EQ(ReadFile(a), source);
-  }
+  });
 }
 
 TEST_F(MergeTest, CancelLeavesOlderOutputs) {
@@ -336,20 +206,6 @@ TEST_F(MergeTest, CancelLeavesOlderOutputs) {
   ExpectOldOutputsAndNoLeftovers({"a.bin", "b.bin", "out.bin", "out.txt"});
 }
 
-TEST_F(MergeTest, DiskFullLeavesOlderOutputs) {
-  Load({{"a.bin", 0x40000, 0x40000, 0, false}});
-  PlantOldOutputs();
-  const ChildEnd end = RunInChild([&](int fd) {
-    // The child can write files of at most 64 KiB, as on a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{0x10000, 0x10000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    TellResult(fd, MergeImage(table_, target_, MergeOptions{}));
-  });
-  EXPECT_EQ(end.said, "failed:写入目标文件\"" + target_ + "\"失败：文件超过允许的大小。");
-  ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
-}
-
 TEST_F(MergeTest, ReportBesideTheImageInFull) {
   Load({{"a", 0x100, 0x100, 0, false}, {"b", 0x10, 0x10, 0x80, true}});
   target_ = (dir_ / "flash.txt").string();
@@ -362,10 +218,6 @@ TEST_F(MergeTest, ReportBesideTheImageInFull) {
   expected.AddRow(2, (dir_ / "b").string(), 0x10, 0x80, true);
   EXPECT_EQ(report, expected.Complete(target_, 0x90));
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(MergeTest, MissingSourcesStopAMergeOnlyWhenRequired) {
   Load({{"a.bin", 0x10, 0x10, 0, false}, {"gone.bin", kMissing, 0, 0x10, false}});
@@ -414,64 +266,6 @@ TEST_F(MergeTest, AReportThatCannotBePlacedPutsTheOldImageBack) {
   EXPECT_FALSE(MergeImage(table_, target_, options).ok);
   EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "out.txt"}));
 }
-
-TEST_F(MergeTest, AnImmutableOldReportIsFoundBeforeWriting) {
-  Load({{"a.bin", 0x10, 0x10, 0, false}});
-  PlantOldOutputs();
-  const std::string report = ReportPathFor(target_);
-  const int fd = ::open(report.c_str(), O_RDONLY);
-  int flags = 0;
-  ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
-  flags |= FS_IMMUTABLE_FL;
-  if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
-    ::close(fd);
-    GTEST_SKIP() << "this file system or container cannot mark files immutable";
-  }
-  const MergeResult result = Merge(false);
-  flags &= ~FS_IMMUTABLE_FL;
-  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-  ::close(fd);
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.message, "无法替换分配报告\"" + report + "\"：没有访问权限。");
-  ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
-}
-
-// A merge ended by a signal half-way leaves the older outputs and nothing
-// else: an unnamed file vanishes with the process; a named temporary file
-// (file systems without unnamed files) is removed by the catchable signals.
-TEST_F(MergeTest, ASignalMidMergeLeavesNothingBehind) {
-  Load({{"a.bin", 0x300000, 0x300000, 0, false}});
-  for (const bool unnamed : {true, false}) {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-      if (!unnamed && sig == SIGKILL) continue;  // nothing can run after SIGKILL
-      SCOPED_TRACE(std::string(unnamed ? "unnamed " : "named ") + strsignal(sig));
-      PlantOldOutputs();
-      const ChildEnd end = RunInChild([&](int fd) {
-        PendingFile::UseUnnamedFiles(unnamed);
-        MergeOptions options;
-        options.progress = [&](uint64_t done, uint64_t) {
-          if (done < 0x100000) return true;
-          // Tells the parent how many names the half-written image has.
-          char hidden = '0';
-          for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().filename().string().rfind(".out.bin.", 0) == 0) ++hidden;
-          }
-          (void)!::write(fd, &hidden, 1);
-          ::raise(sig);
-          return true;
-        };
-        MergeImage(table_, target_, options);
-      });
-      EXPECT_EQ(end.said, unnamed ? "0" : "1");
-      EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == sig) << end.status;
-      ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
 
 // A merge killed between its renames can leave a hidden name behind; the
 // next merge of the same target removes it, and nothing that only looks

@@ -2,6 +2,7 @@
 // overwritten bytes and overlaps it shows for tables of real files, where,
 // under which names, and that making it leaves the table alone.
 
+#include "../test_folder.h"
 #include "merge/memory_map.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,10 @@ using namespace quarvel;
 namespace fs = std::filesystem;
 using svgtest::Node;
 
+using quarvel::testing::PathFromUtf8;
+using quarvel::testing::Utf8Of;
+using quarvel::testing::WriteNamedFile;
+
 namespace {
 
 struct Row {
@@ -38,21 +43,25 @@ using Span = std::tuple<int, std::string, std::string>;
 class MemoryMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quarvel_map_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = quarvel::testing::FreshTestFolder("quarvel_map_");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return Utf8Of(dir_ / PathFromUtf8(name)); }
+
+  // Whether the system takes every name of the rows as it stands.
+  bool NamesFit(const std::vector<Row>& rows) const {
+    for (const Row& r : rows) {
+      if (!WriteNamedFile(dir_, r.name, "")) return false;
+    }
+    return true;
+  }
 
   FileTable TableOf(const std::vector<Row>& rows) {
     FileTable table;
     SetUpTable(table);
     for (const Row& r : rows) {
-      std::ofstream(Path(r.name), std::ios::binary) << std::string(r.size, 'x');
+      EXPECT_TRUE(WriteNamedFile(dir_, r.name, std::string(r.size, 'x'))) << r.name;
       EXPECT_EQ(AddBinFile(table, Path(r.name), r.offset, r.locked), AddOutcome::Added) << r.name;
     }
     return table;
@@ -166,6 +175,8 @@ TEST_F(MemoryMapTest, LayoutsShowFilesFillCutTailsAndOverlaps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Windows takes no <, > or " in a file name: that case is for the rest.
+    if (!NamesFit(c.rows)) continue;
     const Node doc = Draw(TableOf(c.rows), c.insert);
     ASSERT_EQ(doc.name, "svg");
     EXPECT_TRUE(doc.Has("viewBox"));

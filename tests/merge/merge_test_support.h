@@ -1,11 +1,9 @@
 #pragma once
 // What the merge tests share: a table of real source files in a fresh folder
 // per test, the image bytes those files should give, older outputs a failed
-// merge must leave alone, and a merge run in a child process that may die.
+// merge must leave alone, and failed merges checked case by case.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../test_folder.h"
 #include "hex/hex_text.h"
 #include "merge/allocation_report.h"
 #include "merge/image_writer.h"
@@ -77,51 +76,6 @@ inline std::set<std::string> NamesIn(const fs::path& dir) {
   return names;
 }
 
-// How a child process ended and all it wrote to its pipe.
-struct ChildEnd {
-  std::string said;
-  int status = -1;
-};
-
-// Runs `body` in a forked child that gets the write end of a pipe and exits
-// 0 when body returns; a merge there can be limited, signalled or killed
-// without touching this process.
-inline ChildEnd RunInChild(const std::function<void(int fd)>& body) {
-  ChildEnd end;
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) {
-    ADD_FAILURE() << "pipe";
-    return end;
-  }
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ADD_FAILURE() << "fork";
-    return end;
-  }
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    body(pipeFds[1]);
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) end.said.append(buffer, n);
-  ::close(pipeFds[0]);
-  if (::waitpid(child, &end.status, 0) != child) {
-    ADD_FAILURE() << "waitpid";
-    end.status = -1;
-  }
-  return end;
-}
-
-// Writes how a merge in a child ended, as "cancelled:", "ok:" or "failed:"
-// and its message, for the parent to read back.
-inline void TellResult(int fd, const quarvel::MergeResult& result) {
-  const std::string answer =
-      (result.cancelled ? "cancelled:" : result.ok ? "ok:" : "failed:") + result.message;
-  (void)!::write(fd, answer.data(), answer.size());
-}
-
 // A fresh folder per test holding the sources, with the table that lists
 // them and the target a merge writes.
 class MergeFixture : public ::testing::Test {
@@ -130,9 +84,7 @@ class MergeFixture : public ::testing::Test {
       : folderPrefix_(std::move(folderPrefix)), targetName_(std::move(targetName)) {}
 
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (folderPrefix_ + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = quarvel::testing::FreshTestFolder(folderPrefix_);
     Reset();
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -191,6 +143,56 @@ class MergeFixture : public ::testing::Test {
  private:
   std::string folderPrefix_;
   std::string targetName_;
+};
+
+// The merge into out.bin of a table whose folder also holds a configuration
+// (project.Cfg) and a second one (notes.txt), both never to be replaced.
+class MergeTest : public MergeFixture {
+ protected:
+  MergeTest() : MergeFixture("quarvel_merge_", "out.bin") {}
+
+  quarvel::MergeResult Merge(bool insertMode, const std::string& fillText = "0xFF") {
+    quarvel::MergeOptions options;
+    options.configFiles = {(dir_ / "project.Cfg").string(), (dir_ / "notes.txt").string()};
+    options.insertMode = insertMode;
+    options.fillByte = [fillText] { return quarvel::FillByteFromText(fillText); };
+    return quarvel::MergeImage(table_, target_, options);
+  }
+
+  // A merge that must fail before it writes: what changed after the table
+  // was filled, the target then merged into, and the message expected.
+  struct FailureCase {
+    const char* what;
+    std::function<void()> change;
+    std::function<std::string()> target;
+    std::string expectedMessage;
+  };
+  static inline const std::vector<ListedFile> kFailureRows = {{"a.bin", 0x100, 0x100, 0, false},
+                                                              {"b.bin", 0x10, 0x10, 0x80, true}};
+
+  // Each case from a fresh folder holding kFailureRows and older outputs:
+  // the merge fails with the message and leaves the folder as it was.
+  void ExpectFailures(const std::vector<FailureCase>& cases) {
+    for (const FailureCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      Reset();
+      Load(kFailureRows);
+      PlantOldOutputs();
+      c.change();
+      const std::set<std::string> names = Names();
+      const std::string source = ReadFile(dir_ / "a.bin");
+
+      target_ = c.target();
+      const quarvel::MergeResult result = Merge(false);
+      EXPECT_FALSE(result.ok);
+      EXPECT_FALSE(result.cancelled);
+      EXPECT_EQ(result.message, c.expectedMessage);
+
+      target_ = (dir_ / "out.bin").string();
+      ExpectOldOutputsAndNoLeftovers(names);
+      EXPECT_EQ(ReadFile(dir_ / "a.bin"), source);
+    }
+  }
 };
 
 }  // namespace merge_test

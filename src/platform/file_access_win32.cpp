@@ -1,0 +1,139 @@
+#include "platform/file_access.h"
+
+#include <cerrno>
+
+#include "platform/win32_support.h"
+
+namespace quarvel {
+
+namespace {
+
+HANDLE H(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+FileHandle F(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(handle);
+}
+
+// Readers share everything: a source another program holds open for
+// writing, or renames and deletes meanwhile, stays readable.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+FileKind KindOfHandle(HANDLE handle) {
+  switch (::GetFileType(handle)) {
+    case FILE_TYPE_CHAR: return FileKind::Device;
+    case FILE_TYPE_PIPE: return FileKind::Pipe;
+    case FILE_TYPE_DISK: break;
+    default: return FileKind::Other;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return FileKind::Other;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
+}
+
+OVERLAPPED At(uint64_t pos) {
+  OVERLAPPED o{};
+  o.Offset = static_cast<DWORD>(pos);
+  o.OffsetHigh = static_cast<DWORD>(pos >> 32);
+  return o;
+}
+
+// The system takes at most 4 GiB - 1 per call.
+DWORD Part(size_t size) { return static_cast<DWORD>(size < 0x40000000u ? size : 0x40000000u); }
+
+}  // namespace
+
+FileKind KindOf(const std::string& path) {
+  if (path.empty()) return FileKind::Missing;
+  // No access asked: the kind is told even of a file opened exclusively
+  // elsewhere; backup semantics lets a folder be opened at all.
+  const HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD attributes = ::GetFileAttributesW(win32::Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::Missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
+  }
+  const FileKind kind = KindOfHandle(h);
+  ::CloseHandle(h);
+  return kind;
+}
+
+FileHandle OpenSourceFile(const std::string& path) {
+  if (path.empty()) return kNoFile;
+  const HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    win32::Failed();
+    return kNoFile;
+  }
+  return F(h);
+}
+
+FileHandle OpenFileToRead(const std::string& path) { return OpenSourceFile(path); }
+
+void CloseFile(FileHandle file) {
+  if (file != kNoFile) ::CloseHandle(H(file));
+}
+
+bool StatusOf(FileHandle file, OpenFileStatus& status) {
+  status.kind = KindOfHandle(H(file));
+  status.length = 0;
+  if (status.kind != FileKind::Regular) return true;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(H(file), &size)) return win32::Failed();
+  status.length = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
+ptrdiff_t ReadSome(FileHandle file, void* buffer, size_t size) {
+  DWORD done = 0;
+  if (::ReadFile(H(file), buffer, Part(size), &done, nullptr)) return done;
+  const DWORD error = ::GetLastError();
+  // The writing end of a pipe went away: the end of what it sends.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  errno = win32::ErrnoFrom(error);
+  return -1;
+}
+
+ptrdiff_t ReadSomeAt(FileHandle file, void* buffer, size_t size, uint64_t pos) {
+  OVERLAPPED at = At(pos);
+  DWORD done = 0;
+  if (::ReadFile(H(file), buffer, Part(size), &done, &at)) return done;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_HANDLE_EOF) return 0;
+  errno = win32::ErrnoFrom(error);
+  return -1;
+}
+
+ptrdiff_t WriteSomeAt(FileHandle file, const void* data, size_t size, uint64_t pos) {
+  OVERLAPPED at = At(pos);
+  DWORD done = 0;
+  if (::WriteFile(H(file), data, Part(size), &done, &at)) return done;
+  win32::Failed();
+  return -1;
+}
+
+bool FlushFile(FileHandle file) { return ::FlushFileBuffers(H(file)) ? true : win32::Failed(); }
+
+std::optional<uint64_t> SourceFileLength(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  OpenedFile file(OpenSourceFile(path));
+  if (file.handle() == kNoFile) return std::nullopt;
+  OpenFileStatus status;
+  if (!StatusOf(file.handle(), status)) return std::nullopt;
+  return status.length;
+}
+
+bool CanCreateFilesIn(const std::string& folder) {
+  // Access rights on Windows are lists that only the system reads whole:
+  // creating (and at once dropping) a file is the one answer that holds.
+  std::wstring probe = win32::Wide(folder);
+  if (!probe.empty() && probe.back() != L'\\' && probe.back() != L'/') probe += L'\\';
+  probe += L".quarvel-write-test-" + std::to_wstring(::GetCurrentProcessId());
+  const HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(h);
+  return true;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,355 @@
+#include "platform/pending_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <string_view>
+
+#include "platform/win32_support.h"
+
+namespace quarvel {
+
+namespace {
+
+// Ctrl+C, Ctrl+Break and a closed console end the program from a thread of
+// their own: while names change they wait until both have.
+std::mutex gCommitting;
+
+BOOL WINAPI WaitForCommit(DWORD) {
+  std::lock_guard<std::mutex> wait(gCommitting);
+  return FALSE;  // then the program ends as it would have without us
+}
+
+class CommitGuard {
+ public:
+  CommitGuard() {
+    static const bool installed = ::SetConsoleCtrlHandler(WaitForCommit, TRUE) != 0;
+    (void)installed;
+    gCommitting.lock();
+  }
+  ~CommitGuard() {
+    const int saved = errno;
+    gCommitting.unlock();
+    errno = saved;
+  }
+  CommitGuard(const CommitGuard&) = delete;
+  CommitGuard& operator=(const CommitGuard&) = delete;
+};
+
+HANDLE H(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+size_t NameStart(const std::string& path) {
+  size_t i = path.size();
+  while (i > 0 && !IsSeparator(path[i - 1]) && path[i - 1] != ':') --i;
+  return i;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t start = NameStart(path);
+  if (start == 0) return ".";
+  // "C:\name" keeps its root; "C:name" is in the drive's current folder.
+  if (start == 1 || path[start - 1] == ':' || (start == 3 && path[1] == ':')) return path.substr(0, start);
+  return path.substr(0, start - 1);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(NameStart(path)); }
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty() || IsSeparator(folder.back()) || folder.back() == ':') return folder + name;
+  return folder + "\\" + name;
+}
+
+// At most `limit` bytes of the name, not cutting a character in two.
+std::string NameCut(const std::string& name, size_t limit) {
+  if (name.size() <= limit) return name;
+  while (limit > 0 && (static_cast<unsigned char>(name[limit]) & 0xC0) == 0x80) --limit;
+  return name.substr(0, limit);
+}
+
+// The prefix of a final name's hidden files: a dot, the name (cut to leave
+// room within 255 characters) and a dot.
+std::string HiddenPrefix(const std::string& finalPath) { return "." + NameCut(NameOf(finalPath), 200) + "."; }
+
+std::string HiddenNameFor(const std::string& finalPath) {
+  static std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = HiddenPrefix(finalPath);
+  for (int i = 0; i < 6; ++i) name += kChars[random() % (sizeof kChars - 1)];
+  return Joined(FolderOf(finalPath), name);
+}
+
+DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(win32::Wide(path).c_str()); }
+
+bool Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+
+// A symbolic link as the final name: the file it leads to is the one
+// replaced.
+std::string ResolveLink(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+  const HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  wchar_t buffer[32768];
+  const DWORD n = ::GetFinalPathNameByHandleW(h, buffer, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  ::CloseHandle(h);
+  if (n == 0 || n >= 32768) return path;
+  std::wstring_view resolved(buffer, n);
+  if (resolved.substr(0, 4) == L"\\\\?\\") resolved.remove_prefix(4);
+  return win32::Utf8(resolved);
+}
+
+// Marks an open file to be deleted when its last handle closes, however
+// the program ends, or takes the mark back.
+bool MarkForDeletion(FileHandle file, bool remove) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = remove ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(H(file), FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+bool MoveName(const std::string& from, const std::string& to, DWORD flags) {
+  return ::MoveFileExW(win32::Wide(from).c_str(), win32::Wide(to).c_str(), flags) ? true : win32::Failed();
+}
+
+void Remove(const std::string& path) { ::DeleteFileW(win32::Wide(path).c_str()); }
+
+// Where a committed file's predecessor went while the pair is being put in
+// place, so that it can come back.
+struct Placement {
+  bool created = false;  // there was no old file
+  std::string backup;    // the old file's name meanwhile
+};
+
+// Puts `tempPath` in place of `finalPath`. The system's replace keeps the old
+// file's attributes and access rights on the new one and moves the old one
+// to a backup name in the same step.
+bool Place(const std::string& tempPath, const std::string& finalPath, Placement& placement) {
+  if (!Exists(finalPath)) {
+    placement.created = true;
+    return MoveName(tempPath, finalPath, 0);
+  }
+  const std::string backup = HiddenNameFor(finalPath);
+  if (::ReplaceFileW(win32::Wide(finalPath).c_str(), win32::Wide(tempPath).c_str(), win32::Wide(backup).c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    placement.backup = backup;
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  // The old file was moved aside but the new one did not follow: the old
+  // one goes back at once.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveName(backup, finalPath, MOVEFILE_REPLACE_EXISTING);
+  errno = win32::ErrnoFrom(error == ERROR_UNABLE_TO_REMOVE_REPLACED ? ERROR_ACCESS_DENIED : error);
+  return false;
+}
+
+void PutBack(const std::string& finalPath, const Placement& placement) {
+  if (!placement.backup.empty()) {
+    MoveName(placement.backup, finalPath, MOVEFILE_REPLACE_EXISTING);
+  } else if (placement.created) {
+    Remove(finalPath);
+  }
+}
+
+// A hidden file of a final name that nobody holds open was left by a
+// commit that ended half-way (a killed program, power loss), and goes.
+// Files still being written are open without delete sharing: the system
+// refuses to delete those.
+void RemoveLeftovers(const std::string& finalPath, const std::vector<std::string>& keep) {
+  const std::string prefix = HiddenPrefix(finalPath);
+  const std::string folder = FolderOf(finalPath);
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(win32::Wide(Joined(folder, prefix + "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> stale;
+  do {
+    const std::string name = win32::Utf8(found.cFileName);
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view suffix = std::string_view(name).substr(prefix.size());
+    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        })) {
+      continue;
+    }
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    stale.push_back(Joined(folder, name));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  for (const std::string& path : stale) {
+    if (std::find(keep.begin(), keep.end(), path) == keep.end()) Remove(path);
+  }
+}
+
+}  // namespace
+
+void PendingFile::UseUnnamedFiles(bool) {
+  // Files here always have a name; the mark to delete them on close keeps
+  // them from outliving the program instead.
+}
+
+PendingFile::~PendingFile() { Discard(); }
+
+void PendingFile::Discard() {
+  if (handle_ != kNoFile) ::CloseHandle(H(handle_));
+  handle_ = kNoFile;
+  if (!tempPath_.empty() && !committed_ && cleanup_ < 0) Remove(tempPath_);
+  tempPath_.clear();
+  cleanup_ = -1;
+}
+
+bool PendingFile::Create(const std::string& finalPath) {
+  if (finalPath.empty() || IsSeparator(finalPath.back()) || finalPath.back() == ':') {
+    errno = EISDIR;
+    return false;
+  }
+  finalPath_ = ResolveLink(finalPath);
+  const DWORD existing = AttributesOf(finalPath_);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) {
+    errno = EISDIR;
+    return false;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = HiddenNameFor(finalPath_);
+    // Nobody else may delete it meanwhile: a leftover sweep skips files
+    // that are open like this.
+    const HANDLE h = ::CreateFileW(win32::Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                   FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+      return win32::Failed();
+    }
+    handle_ = reinterpret_cast<FileHandle>(h);
+    tempPath_ = name;
+    if (MarkForDeletion(handle_, true)) cleanup_ = 1;
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool PendingFile::WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size(), 0x40000000u));
+    DWORD done = 0;
+    if (!::WriteFile(H(handle_), bytes.data(), part, &done, nullptr)) return win32::Failed();
+    if (done == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(done);
+  }
+  return true;
+}
+
+// The file keeps its name from here on: the deletion mark goes and the
+// handle closes, so the system may move it.
+bool PendingFile::GiveTemporaryName() {
+  if (cleanup_ >= 0) {
+    if (!MarkForDeletion(handle_, false)) return win32::Failed();
+    cleanup_ = -1;
+  }
+  if (handle_ != kNoFile) ::CloseHandle(H(handle_));
+  handle_ = kNoFile;
+  return true;
+}
+
+bool PendingFile::Commit() {
+  CommitGuard guard;
+  if (!GiveTemporaryName()) return false;
+  Placement placement;
+  if (!Place(tempPath_, finalPath_, placement)) return false;
+  if (!placement.backup.empty()) Remove(placement.backup);
+  committed_ = true;
+  tempPath_.clear();
+  Discard();
+  return true;
+}
+
+bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed) {
+  CommitGuard guard;
+  const auto fail = [&](const PendingFile& which) {
+    if (failed) *failed = &which;
+    return false;
+  };
+  for (PendingFile* p : {&first, &second}) RemoveLeftovers(p->finalPath_, {first.tempPath_, second.tempPath_});
+  if (!first.GiveTemporaryName()) return fail(first);
+  if (!second.GiveTemporaryName()) return fail(second);
+
+  Placement one, two;
+  if (!Place(first.tempPath_, first.finalPath_, one)) return fail(first);
+  if (!Place(second.tempPath_, second.finalPath_, two)) {
+    const int error = errno;
+    PutBack(first.finalPath_, one);
+    // The new first file went with the put-back (replaced or removed).
+    first.tempPath_.clear();
+    errno = error;
+    return fail(second);
+  }
+  for (const Placement* p : {&one, &two}) {
+    if (!p->backup.empty()) Remove(p->backup);
+  }
+  for (PendingFile* p : {&first, &second}) {
+    p->tempPath_.clear();
+    p->committed_ = true;
+    p->Discard();
+  }
+  return true;
+}
+
+int ReplaceObstacle(const std::string& path) {
+  const std::string resolved = ResolveLink(path);
+  // NTFS, exFAT and FAT's long names all stop at 255 UTF-16 units.
+  if (win32::Wide(NameOf(resolved)).size() > 255) return ENAMETOOLONG;
+  // A file marked read-only is one its owner asked not to have replaced.
+  const DWORD attributes = AttributesOf(resolved);
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      (attributes & FILE_ATTRIBUTE_READONLY)) {
+    return EACCES;
+  }
+  return 0;
+}
+
+FolderLock::FolderLock(const std::vector<std::string>& paths) {
+  // A named mutex per folder, named after its volume and file index: every
+  // name of the folder finds the same one, it leaves no file behind, and the
+  // system releases it when a holder dies.
+  std::vector<std::wstring> names;
+  for (const std::string& path : paths) {
+    const HANDLE dir = ::CreateFileW(win32::Wide(FolderOf(ResolveLink(path))).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = ::GetFileInformationByHandle(dir, &info) != 0;
+    ::CloseHandle(dir);
+    if (!ok) continue;
+    wchar_t name[96];
+    std::swprintf(name, 96, L"Local\\quarvel-folder-%08lx-%08lx%08lx", info.dwVolumeSerialNumber,
+                  info.nFileIndexHigh, info.nFileIndexLow);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::wstring& name : names) {
+    const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) continue;
+    const DWORD rc = ::WaitForSingleObject(mutex, INFINITE);
+    if (rc == WAIT_OBJECT_0 || rc == WAIT_ABANDONED) {
+      folders_.push_back(reinterpret_cast<FileHandle>(mutex));
+    } else {
+      ::CloseHandle(mutex);
+    }
+  }
+}
+
+FolderLock::~FolderLock() {
+  for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
+    ::ReleaseMutex(reinterpret_cast<HANDLE>(*it));
+    ::CloseHandle(reinterpret_cast<HANDLE>(*it));
+  }
+}
+
+}  // namespace quarvel

@@ -1,0 +1,20 @@
+#pragma once
+// Shared by the Win32 implementations: UTF-8 paths to the wide strings the
+// system takes and back, and the system's error codes as errno values.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace quarvel::win32 {
+
+std::wstring Wide(std::string_view utf8);
+std::string Utf8(std::wstring_view wide);
+
+// The errno value closest to a GetLastError() code.
+int ErrnoFrom(DWORD error);
+// Sets errno from GetLastError() and returns false, for `return Failed();`.
+bool Failed();
+
+}  // namespace quarvel::win32
