@@ -3,6 +3,10 @@
 #   tools/quarvel.sh run     install what is missing, build, start the window
 #   tools/quarvel.sh test    install what is missing, build, run every test
 #   tools/quarvel.sh bench   install what is missing, build, run the benchmarks
+#   tools/quarvel.sh windows install the mingw-w64 cross compiler and Wine,
+#                            cross-build the core, quarvel-cli.exe and the core
+#                            tests, run them under Wine, and compare the .exe's
+#                            files with the Linux quarvel-cli's
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +16,12 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
           fonts-liberation2 fonts-wine fonts-wqy-microhei zlib1g-dev libssl-dev)
 # The command-line benchmark also compares with srec_cat.
 if [ "$mode" = bench ]; then packages+=(srecord); fi
+# Windows builds: no Qt; the compiler, zlib for Windows, GoogleTest's sources
+# and Wine (64-bit only) to run the programs.
+if [ "$mode" = windows ]; then
+  packages=(g++ cmake ninja-build zlib1g-dev libssl-dev googletest g++-mingw-w64-x86-64-posix
+            libz-mingw-w64-dev wine wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,6 +32,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$mode" = windows ]; then
+  # The Linux quarvel-cli the Windows one is compared with, built alone.
+  cmake -S . -B build-linux-cli -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_BUILD_APP=OFF \
+    -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF
+  cmake --build build-linux-cli --target quarvel-cli
+  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQUARVEL_BUILD_APP=OFF -DQUARVEL_BUILD_BENCH=OFF \
+    -DQUARVEL_LINUX_CLI="$PWD/build-linux-cli/src/cli/quarvel-cli"
+  cmake --build build-windows
+  # A Wine prefix of the build's own, set up once; no display, no .NET or
+  # browser engine asked for, and quiet.
+  export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then DISPLAY= wineboot --init >/dev/null 2>&1 || true; fi
+  status=0
+  DISPLAY= ctest --test-dir build-windows --output-on-failure --timeout 900 || status=$?
+  wineserver -k 2>/dev/null || true
+  exit $status
 fi
 
 build=${QUARVEL_BUILD_DIR:-build}
@@ -41,7 +70,7 @@ case "$mode" in
     exec "$build/bench/run_benchmarks.sh"
     ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|windows" >&2
     exit 2
     ;;
 esac

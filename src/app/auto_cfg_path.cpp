@@ -1,24 +1,19 @@
 #include "app/auto_cfg_path.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "config/cfg_file.h"
+#include "platform/file_access.h"
 
 namespace quarvel {
 
 namespace {
 
-// Asked as the identity that will write, so a program started through a
-// set-user-ID wrapper or with a changed effective user decides as it acts.
-bool FolderWritable(const QString& folder) {
-  return faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
-}
+bool FolderWritable(const QString& folder) { return CanCreateFilesIn(folder.toStdString()); }
 
 }  // namespace
 
@@ -34,8 +29,11 @@ QString AutoCfgPath(const QString& executable, const QString& xdgConfigHome, con
 }
 
 QString AutoCfgPathOfThisProgram() {
+  // The system's folder for a user's settings: $XDG_CONFIG_HOME or
+  // ~/.config here, %LOCALAPPDATA% on Windows.
   return AutoCfgPath(QCoreApplication::applicationFilePath(),
-                     qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+                     QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                     QDir::homePath());
 }
 
 bool MakeConfigFolder(const QString& folder) {

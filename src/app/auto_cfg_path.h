@@ -16,8 +16,8 @@ namespace quarvel {
 // empty or relative).
 QString AutoCfgPath(const QString& executable, const QString& xdgConfigHome, const QString& home);
 
-// The same for the running process and its environment (XDG_CONFIG_HOME,
-// HOME).
+// The same for the running process and the system's folder for a user's
+// settings (XDG_CONFIG_HOME or HOME/.config; %LOCALAPPDATA% on Windows).
 QString AutoCfgPathOfThisProgram();
 
 // Makes the missing folders of `folder`, each readable and writable by the

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# quarvel-cli.exe under Wine against the Linux quarvel-cli: the same commands
+# on the same files (relative paths) give the same configuration, image,
+# report and map bytes, the same exit status and the same printed text (the
+# Windows program ends its lines with CR LF, as Windows programs do).
+#   cli_parity_test.sh LINUX-CLI WINDOWS-CLI
+set -euo pipefail
+linux_cli=$1
+windows_cli=$2
+wine=${QUARVEL_WINE:-wine}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The same source files in both folders: a boot loader, a Chinese name, a
+# name with a space, a file that runs into the locked one, an empty one.
+for side in linux windows; do
+  mkdir -p "$work/$side/固件"
+  (
+    cd "$work/$side"
+    head -c 3000 /dev/zero | tr '\0' '\132' >boot.bin
+    printf 'app-%.0s' $(seq 1 900) >"固件/应用程序.bin"
+    printf 'calibration data\n' >"cal data.bin"
+    head -c 70000 /dev/zero | tr '\0' '\245' >big.bin
+    : >empty.bin
+  )
+done
+
+run() {  # run SIDE ARGS...: one command, its status and output kept per step
+  local side=$1; shift
+  local out=$work/$side.out
+  local status=0
+  if [ "$side" = linux ]; then
+    (cd "$work/linux" && "$linux_cli" "$@") >"$out" 2>"$work/$side.err" || status=$?
+  else
+    (cd "$work/windows" && WINEDEBUG=-all "$wine" "$windows_cli" "$@") >"$out" 2>"$work/$side.err" ||
+      status=$?
+    sed -i 's/\r$//' "$out" "$work/$side.err"
+    # Wine's own notes on its start-up are not the program's output.
+    sed -i '/^wine: \|^[0-9a-f]*:err:\|^[0-9a-f]*:fixme:/d' "$work/$side.err"
+  fi
+  echo "$status" >"$work/$side.status"
+}
+
+step=0
+both() {  # both ARGS...: the command on each side; everything must agree
+  step=$((step + 1))
+  run linux "$@"
+  run windows "$@"
+  local what="step $step: quarvel-cli $*"
+  cmp -s "$work/linux.status" "$work/windows.status" ||
+    fail "$what: exit status $(cat "$work/linux.status") on Linux, $(cat "$work/windows.status") on Windows"
+  cmp -s "$work/linux.out" "$work/windows.out" ||
+    { diff "$work/linux.out" "$work/windows.out" | head -20; fail "$what: printed text differs"; }
+  cmp -s "$work/linux.err" "$work/windows.err" ||
+    { diff "$work/linux.err" "$work/windows.err" | head -20; fail "$what: messages differ"; }
+  # Every file either side has, byte for byte.
+  diff -r "$work/linux" "$work/windows" >"$work/diff" ||
+    { head -20 "$work/diff"; fail "$what: the folders differ"; }
+}
+
+both --version
+both add project.Cfg boot.bin "固件/应用程序.bin" "cal data.bin"
+both add project.Cfg --offset 0x8000 --lock big.bin
+both add project.Cfg empty.bin
+both list project.Cfg
+both list project.Cfg --json
+both rebuild project.Cfg
+both merge project.Cfg -o flash.bin
+both merge project.Cfg -o flash.bin --fill 0x00 --insert
+both merge project.Cfg -o "输出/镜像.bin" --json
+mkdir -p "$work/linux/输出" "$work/windows/输出"
+both merge project.Cfg -o "输出/镜像.bin" --json
+both merge project.Cfg -o flash.hex --format ihex --base 0x08000000 --json
+both merge project.Cfg -o flash.srec --format srec --base 0x08000000 --sparse --pad-to 0x20000
+both map project.Cfg -o map.svg
+both map project.Cfg -o map-insert.svg --insert
+# Refusals: the configuration as the target, a report that is the
+# configuration, a source gone, an image over its padding.
+both merge project.Cfg -o project.Cfg
+cp "$work/linux/project.Cfg" "$work/linux/notes.txt"
+cp "$work/windows/project.Cfg" "$work/windows/notes.txt"
+both merge notes.txt -o notes.bin
+both merge project.Cfg -o small.bin --pad-to 0x100
+rm "$work/linux/cal data.bin" "$work/windows/cal data.bin"
+both merge project.Cfg -o gone.bin
+both merge project.Cfg -o gone.bin --allow-missing
+both merge project.Cfg -o bad.hex --format ihex --base 0xFFFFFF00
+both rebuild missing.Cfg
+both frobnicate
+
+# Beyond the messages: nothing half-written was left on either side, and
+# the outputs are there.
+for f in project.Cfg flash.bin flash.txt "输出/镜像.bin" "输出/镜像.txt" flash.hex flash.srec map.svg gone.bin; do
+  [ -s "$work/windows/$f" ] || fail "no $f"
+done
+leftovers=$(find "$work/windows" -name '.*' -type f | wc -l)
+[ "$leftovers" -eq 0 ] || fail "hidden files left: $(find "$work/windows" -name '.*' -type f)"
+echo "quarvel-cli.exe and quarvel-cli agree on $step commands"
