@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "app/core_path.h"
 #include "config/cfg_file.h"
 #include "platform/file_access.h"
 
@@ -13,7 +14,7 @@ namespace quarvel {
 
 namespace {
 
-bool FolderWritable(const QString& folder) { return CanCreateFilesIn(folder.toStdString()); }
+bool FolderWritable(const QString& folder) { return CanCreateFilesIn(CorePath(folder)); }
 
 }  // namespace
 

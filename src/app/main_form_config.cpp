@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "app/auto_cfg_path.h"
+#include "app/core_path.h"
 #include "app/file_dialog.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
@@ -15,19 +16,17 @@ namespace {
 const QString kCfgFilter = QStringLiteral("Config File (*.Cfg)|*.Cfg|Any file (*.*)|*.*");
 const QString kCaptionError = QStringLiteral("错误");
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 }  // namespace
 
 bool TForm1::LoadCfgFile(const QString& fileName) {
-  return quarvel::LoadCfgFile(table_, LocalPath(fileName));
+  return quarvel::LoadCfgFile(table_, CorePath(fileName));
 }
 
 // The file stores the fixed kCfgTableId rather than winId(): asking for the
 // native handle would turn the grid into a native child window, and a fixed
 // value keeps the files of equal tables identical.
 bool TForm1::SaveCfgFile(const QString& fileName) {
-  return quarvel::SaveCfgFile(table_, LocalPath(fileName), kCfgTableId);
+  return quarvel::SaveCfgFile(table_, CorePath(fileName), kCfgTableId);
 }
 
 void TForm1::acOpenCfgExecute() {

@@ -1,7 +1,7 @@
 #include <QCoreApplication>
-#include <QFile>
 #include <QLineEdit>
 
+#include "app/core_path.h"
 #include "app/file_dialog.h"
 #include "app/file_table_view.h"
 #include "app/main_form.h"
@@ -44,9 +44,8 @@ bool TForm1::MergeToFile(const QString& targetPath) {
     options.progress = [&progress](uint64_t done, uint64_t total) {
       return progress.Update(done, total);
     };
-    options.configFiles = {QFile::encodeName(FCfgFileName).toStdString(),
-                           QFile::encodeName(AutoCfgFileName()).toStdString()};
-    result = MergeImage(table_, QFile::encodeName(targetPath).toStdString(), options);
+    options.configFiles = {CorePath(FCfgFileName), CorePath(AutoCfgFileName())};
+    result = MergeImage(table_, CorePath(targetPath), options);
   }
   // A cancelled merge was the user's own choice and needs no box.
   if (!result.ok && !result.cancelled) {

@@ -1,0 +1,14 @@
+#include "app/core_path.h"
+
+#include <QFile>
+#include <QOperatingSystemVersion>
+
+namespace quarvel {
+
+std::string CorePath(const QString& path) {
+  // encodeName would give Windows' ANSI code page, which lacks most names.
+  if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows) return path.toStdString();
+  return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace quarvel
