@@ -79,15 +79,6 @@ ptrdiff_t WriteSomeAt(FileHandle file, const void* data, size_t size, uint64_t p
 
 bool FlushFile(FileHandle file) { return ::fsync(Fd(file)) == 0; }
 
-std::optional<uint64_t> SourceFileLength(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  OpenedFile file(OpenSourceFile(path));
-  if (file.handle() == kNoFile) return std::nullopt;
-  OpenFileStatus status;
-  if (!StatusOf(file.handle(), status)) return std::nullopt;
-  return status.length;
-}
-
 bool CanCreateFilesIn(const std::string& folder) {
   return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }

@@ -114,15 +114,6 @@ ptrdiff_t WriteSomeAt(FileHandle file, const void* data, size_t size, uint64_t p
 
 bool FlushFile(FileHandle file) { return ::FlushFileBuffers(H(file)) ? true : win32::Failed(); }
 
-std::optional<uint64_t> SourceFileLength(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  OpenedFile file(OpenSourceFile(path));
-  if (file.handle() == kNoFile) return std::nullopt;
-  OpenFileStatus status;
-  if (!StatusOf(file.handle(), status)) return std::nullopt;
-  return status.length;
-}
-
 bool CanCreateFilesIn(const std::string& folder) {
   // Access rights on Windows are lists that only the system reads whole:
   // creating (and at once dropping) a file is the one answer that holds.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/text_units.h"
+
 namespace quarvel {
 
 namespace {
@@ -53,27 +55,6 @@ class Converter {
  private:
   iconv_t cd_;
 };
-
-size_t Utf8UnitLength(const char* p, size_t n) {
-  const auto lead = static_cast<unsigned char>(p[0]);
-  size_t len = lead < 0x80 ? 1 : lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  // Stop early at the first byte that does not continue the sequence.
-  for (size_t i = 1; i < len; ++i) {
-    if (i >= n || (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return i;
-  }
-  return len;
-}
-
-// A lead byte and a trail byte make one character even when it has no
-// mapping; any other byte stands alone, so the byte after a bad lead byte
-// (a space, a letter) is read on its own and kept.
-size_t GbkUnitLength(const char* p, size_t n) {
-  const auto lead = static_cast<unsigned char>(p[0]);
-  if (lead < 0x81 || lead > 0xFE || n < 2) return 1;
-  const auto trail = static_cast<unsigned char>(p[1]);
-  const bool isTrail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE);
-  return isTrail ? 2 : 1;
-}
 
 }  // namespace
 

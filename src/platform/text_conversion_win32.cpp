@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text_units.h"
 #include "platform/win32_support.h"
 
 namespace quarvel {
@@ -9,27 +10,6 @@ namespace quarvel {
 namespace {
 
 constexpr UINT kCodePage936 = 936;
-
-size_t Utf8UnitLength(std::string_view s, size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  const size_t len = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  // Stop early at the first byte that does not continue the sequence.
-  for (size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return k;
-  }
-  return len;
-}
-
-// A lead byte and a trail byte make one character even when it has no
-// mapping; any other byte stands alone, so the byte after a bad lead byte
-// (a space, a letter) is read on its own and kept.
-size_t GbkUnitLength(std::string_view s, size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  if (lead < 0x81 || lead > 0xFE || i + 1 >= s.size()) return 1;
-  const auto trail = static_cast<unsigned char>(s[i + 1]);
-  const bool isTrail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE);
-  return isTrail ? 2 : 1;
-}
 
 // Bytes in `from` to UTF-16, refusing anything that is not a character.
 bool ToWide(UINT from, std::string_view in, std::wstring& out) {
@@ -69,7 +49,7 @@ std::string ByUnits(std::string_view in, std::string_view replacement, Convert c
   out.clear();
   std::string part;
   for (size_t i = 0; i < in.size();) {
-    const size_t len = std::min(in.size() - i, std::max<size_t>(1, unitLength(in, i)));
+    const size_t len = std::min(in.size() - i, std::max<size_t>(1, unitLength(in.data() + i, in.size() - i)));
     if (convert(in.substr(i, len), part)) {
       out += part;
     } else {
@@ -106,7 +86,7 @@ std::u16string Utf8ToUtf16Units(std::string_view utf8) {
   // A malformed sequence becomes U+FFFD.
   std::u16string out;
   for (size_t i = 0; i < utf8.size();) {
-    const size_t len = std::max<size_t>(1, Utf8UnitLength(utf8, i));
+    const size_t len = std::max<size_t>(1, Utf8UnitLength(utf8.data() + i, utf8.size() - i));
     if (ToWide(CP_UTF8, utf8.substr(i, len), wide)) {
       out.append(wide.begin(), wide.end());
     } else {
