@@ -125,26 +125,37 @@ struct Placement {
   std::string backup;    // the old file's name meanwhile
 };
 
-// Puts `tempPath` in place of `finalPath`. The system's replace keeps the old
-// file's attributes and access rights on the new one and moves the old one
-// to a backup name in the same step.
+// The system's replace: the old file moves to `backup` (or goes, when no
+// backup name is given) and the new one takes its name, in two steps.
+bool Replace(const std::string& tempPath, const std::string& finalPath, const std::string& backup) {
+  const std::wstring wideBackup = win32::Wide(backup);
+  if (::ReplaceFileW(win32::Wide(finalPath).c_str(), win32::Wide(tempPath).c_str(),
+                     backup.empty() ? nullptr : wideBackup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr)) {
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  // The old file was moved aside but the new one did not follow: the old
+  // one goes back at once.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && !backup.empty()) {
+    MoveName(backup, finalPath, MOVEFILE_REPLACE_EXISTING);
+  }
+  errno = win32::ErrnoFrom(error);
+  return false;
+}
+
+// Puts `tempPath` in place of `finalPath`, keeping the old file under a
+// backup name until the pair is complete. The system's replace keeps the old
+// file's attributes and access rights on the new one.
 bool Place(const std::string& tempPath, const std::string& finalPath, Placement& placement) {
   if (!Exists(finalPath)) {
     placement.created = true;
     return MoveName(tempPath, finalPath, 0);
   }
   const std::string backup = HiddenNameFor(finalPath);
-  if (::ReplaceFileW(win32::Wide(finalPath).c_str(), win32::Wide(tempPath).c_str(), win32::Wide(backup).c_str(),
-                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    placement.backup = backup;
-    return true;
-  }
-  const DWORD error = ::GetLastError();
-  // The old file was moved aside but the new one did not follow: the old
-  // one goes back at once.
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveName(backup, finalPath, MOVEFILE_REPLACE_EXISTING);
-  errno = win32::ErrnoFrom(error == ERROR_UNABLE_TO_REMOVE_REPLACED ? ERROR_ACCESS_DENIED : error);
-  return false;
+  if (!Replace(tempPath, finalPath, backup)) return false;
+  placement.backup = backup;
+  return true;
 }
 
 void PutBack(const std::string& finalPath, const Placement& placement) {
@@ -260,9 +271,13 @@ bool PendingFile::GiveTemporaryName() {
 bool PendingFile::Commit() {
   CommitGuard guard;
   if (!GiveTemporaryName()) return false;
-  Placement placement;
-  if (!Place(tempPath_, finalPath_, placement)) return false;
-  if (!placement.backup.empty()) Remove(placement.backup);
+  // A rename over the old file: readers find one or the other, never none.
+  // Wine refuses to rename over a file that is open at all; the system's
+  // replace then does it in two steps.
+  if (!MoveName(tempPath_, finalPath_, MOVEFILE_REPLACE_EXISTING) &&
+      !(Exists(finalPath_) && Replace(tempPath_, finalPath_, ""))) {
+    return false;
+  }
   committed_ = true;
   tempPath_.clear();
   Discard();
