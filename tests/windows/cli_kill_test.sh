@@ -6,6 +6,8 @@
 set -euo pipefail
 windows_cli=$1
 wine=${QUARVEL_WINE:-wine}
+# Wine names Unix files through the locale's character set.
+export LC_ALL=C.UTF-8
 export WINEDEBUG=-all
 
 work=$(mktemp -d)

@@ -8,6 +8,8 @@ set -euo pipefail
 linux_cli=$1
 windows_cli=$2
 wine=${QUARVEL_WINE:-wine}
+# Wine names Unix files through the locale's character set.
+export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
