@@ -5,16 +5,9 @@
 #   cli_kill_test.sh WINDOWS-CLI
 set -euo pipefail
 windows_cli=$1
-wine=${QUARVEL_WINE:-wine}
-# Wine names Unix files through the locale's character set.
-export LC_ALL=C.UTF-8
-export WINEDEBUG=-all
-
-work=$(mktemp -d)
+. "$(dirname "$0")/wine_test_support.sh"
 pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM HUP
-fail() { echo "FAIL: $*"; exit 1; }
+on_exit='[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null'
 
 cd "$work"
 truncate -s 768M big.bin

@@ -5,15 +5,7 @@
 #   cli_parallel_test.sh WINDOWS-CLI
 set -euo pipefail
 windows_cli=$1
-wine=${QUARVEL_WINE:-wine}
-# Wine names Unix files through the locale's character set.
-export LC_ALL=C.UTF-8
-export WINEDEBUG=-all
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM HUP
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/wine_test_support.sh"
 cd "$work"
 
 runs=16

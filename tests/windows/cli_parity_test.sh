@@ -7,14 +7,7 @@
 set -euo pipefail
 linux_cli=$1
 windows_cli=$2
-wine=${QUARVEL_WINE:-wine}
-# Wine names Unix files through the locale's character set.
-export LC_ALL=C.UTF-8
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 1' INT TERM HUP
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/wine_test_support.sh"
 
 # The same source files in both folders: a boot loader, a Chinese name, a
 # name with a space, a file that runs into the locked one, an empty one.
@@ -37,7 +30,7 @@ run() {  # run SIDE ARGS...: one command, its status and output kept per step
   if [ "$side" = linux ]; then
     (cd "$work/linux" && "$linux_cli" "$@") >"$out" 2>"$work/$side.err" || status=$?
   else
-    (cd "$work/windows" && WINEDEBUG=-all "$wine" "$windows_cli" "$@") >"$out" 2>"$work/$side.err" ||
+    (cd "$work/windows" && "$wine" "$windows_cli" "$@") >"$out" 2>"$work/$side.err" ||
       status=$?
     sed -i 's/\r$//' "$out" "$work/$side.err"
     # Wine's own notes on its start-up are not the program's output.
