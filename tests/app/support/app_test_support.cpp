@@ -79,7 +79,8 @@ void EnterFileName(QWidget* fileDialog, const QString& path) {
   if (info.isAbsolute() && info.absoluteDir().exists()) dialog->setDirectory(info.absolutePath());
   dialog->activateWindow();
   name->setFocus(Qt::OtherFocusReason);
-  QTest::qWaitFor([name]() { return name->hasFocus(); }, 2000);
+  // The text is set either way; focus only makes the dialog act as if typed.
+  [[maybe_unused]] const bool focused = QTest::qWaitFor([name]() { return name->hasFocus(); }, 2000);
   name->setText(path);
 }
 
