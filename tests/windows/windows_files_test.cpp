@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -47,27 +48,31 @@ TEST_F(WindowsMergeTest, NamesDifferingInLetterCaseAreOneFile) {
   EXPECT_EQ(result.message, "目标文件\"" + target_ + "\"是源文件之一，不能覆盖。");
 }
 
-// An image open in another program that does not let others delete or
-// rename it (most editors and viewers): the merge fails and says so, and
-// leaves both old files and nothing else.
+// The merge run while another program holds `held` open for reading and
+// writing without letting others delete or rename it, as most editors and
+// viewers do.
+MergeResult MergeWhileHeldOpen(const fs::path& held, const std::function<MergeResult()>& merge) {
+  const HANDLE viewer = ::CreateFileW(held.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(viewer, INVALID_HANDLE_VALUE) << held;
+  const MergeResult result = merge();
+  if (viewer != INVALID_HANDLE_VALUE) ::CloseHandle(viewer);
+  return result;
+}
+
+// An old image held open elsewhere: the merge fails and says so, and leaves
+// both old files and nothing else.
 TEST_F(WindowsMergeTest, AnOldImageHeldOpenElsewhereIsLeftWhole) {
   Load({{"a.bin", 0x1000, 0x1000, 0, false}});
   PlantOldOutputs();
-  const HANDLE viewer = ::CreateFileW((dir_ / "out.bin").wstring().c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
-  const MergeResult result = Merge(false);
-  ::CloseHandle(viewer);
+  const auto merge = [this] { return Merge(false); };
+  const MergeResult result = MergeWhileHeldOpen(dir_ / "out.bin", merge);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.message, "无法替换目标文件\"" + target_ + "\"：没有访问权限。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
 
   // Held open while the report is put in place: the new image goes again.
-  const HANDLE reader = ::CreateFileW((dir_ / "out.txt").wstring().c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  const MergeResult second = Merge(false);
-  ::CloseHandle(reader);
+  const MergeResult second = MergeWhileHeldOpen(dir_ / "out.txt", merge);
   EXPECT_FALSE(second.ok);
   EXPECT_EQ(second.message, "无法写入分配报告\"" + ReportPathFor(target_) + "\"：没有访问权限。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
