@@ -1,5 +1,7 @@
 #include "cli/cli_args.h"
 
+#include <cstdlib>
+
 #include "hex/hex_text.h"
 
 namespace quarvel::cli {
@@ -14,6 +16,7 @@ bool IsCommand(const std::string& word) {
 // Which options each command takes; anything else is a usage error.
 bool Accepts(const std::string& command, const std::string& option) {
   if (option == "--help" || option == "-h") return true;
+  if (option == "--wait") return command == "add" || command == "rebuild" || command == "merge";
   if (command == "add") return option == "--offset" || option == "--lock";
   if (command == "rebuild") return option == "--insert";
   if (command == "merge")
@@ -77,7 +80,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     }
     const bool takesValue = option == "--offset" || option == "--fill" || option == "-o" ||
                             option == "--output" || option == "--format" || option == "--base" ||
-                            option == "--pad-to";
+                            option == "--pad-to" || option == "--wait";
     if (!takesValue) {
       if (inlineValue) {
         error = "the option '" + option + "' takes no value";
@@ -106,6 +109,16 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       a.target = value;
+      continue;
+    }
+    if (option == "--wait") {
+      char* end = nullptr;
+      const double seconds = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e9) {
+        error = "'" + value + "' is not a number of seconds for --wait";
+        return std::nullopt;
+      }
+      a.wait = seconds;
       continue;
     }
     if (option == "--format") {
@@ -170,21 +183,25 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
 
 std::string HelpText(const std::string& command) {
   if (command == "add")
-    return "usage: quarvel-cli add CONFIG [--offset HEX] [--lock] FILE...\n"
+    return "usage: quarvel-cli add CONFIG [--offset HEX] [--lock] [--wait SECONDS] FILE...\n"
            "\n"
            "Adds each FILE to the list in CONFIG (a new list when CONFIG does not exist) and\n"
            "saves it. --offset gives the offset text of the new rows (hexadecimal, 0x1000 or\n"
-           "1000); --lock locks the first file at that offset. At most 100 files in a list.\n";
+           "1000); --lock locks the first file at that offset. At most 100 files in a list.\n"
+           "--wait SECONDS: how long to wait for another run on CONFIG's folder (default: as\n"
+           "long as it takes).\n";
   if (command == "rebuild")
-    return "usage: quarvel-cli rebuild CONFIG [--insert]\n"
+    return "usage: quarvel-cli rebuild CONFIG [--insert] [--wait SECONDS]\n"
            "\n"
            "Reads every size again, assigns the offsets of unlocked files, sorts the list into\n"
            "address order and saves CONFIG. --insert uses insert mode (default: truncate mode).\n"
-           "Overlapping locked files stop the rebuild; CONFIG is then left unchanged.\n";
+           "Overlapping locked files stop the rebuild; CONFIG is then left unchanged.\n"
+           "--wait SECONDS: how long to wait for another run on CONFIG's folder (default: as\n"
+           "long as it takes).\n";
   if (command == "merge")
     return "usage: quarvel-cli merge CONFIG -o TARGET [--fill HEX] [--insert] [--strict]\n"
            "                         [--allow-missing] [--format bin|ihex|srec] [--base HEX]\n"
-           "                         [--sparse] [--pad-to HEX] [--json]\n"
+           "                         [--sparse] [--pad-to HEX] [--json] [--wait SECONDS]\n"
            "\n"
            "Rebuilds the addresses in memory (CONFIG is not modified) and writes the image to\n"
            "TARGET and the allocation report beside it. --fill gives the fill byte (default\n"
@@ -200,7 +217,10 @@ std::string HelpText(const std::string& command) {
            "that size; an image already larger is a failure, never cut. The report is the\n"
            "same whatever the format and padding. --json prints the image's size, CRC-32 and\n"
            "SHA-256 (of the image bytes, fill and padding included) and every file's offset\n"
-           "and length as one JSON object.\n";
+           "and length as one JSON object.\n"
+           "\n"
+           "Merges into one folder put their files in place one at a time; --wait SECONDS\n"
+           "gives up after that long with nothing written (default: as long as it takes).\n";
   if (command == "map")
     return "usage: quarvel-cli map CONFIG -o MAP.svg [--insert]\n"
            "\n"
@@ -232,6 +252,8 @@ std::string HelpText(const std::string& command) {
          "\n"
          "  --help       this text; COMMAND --help for one command\n"
          "  --version    print the version\n"
+         "  --wait SECONDS  add, rebuild, merge: how long to wait for another run in the\n"
+         "               same folder (default: as long as it takes)\n"
          "\n"
          "exit status: 0 success, 1 the operation failed or a file was refused, 2 usage error\n";
 }

@@ -25,6 +25,7 @@ struct Arguments {
   bool sparse = false;             // merge --sparse
   std::optional<uint32_t> padTo;   // merge --pad-to
   bool json = false;               // list/merge --json
+  std::optional<double> wait;      // add/rebuild/merge --wait SECONDS; unset: as long as it takes
   bool help = false;
   bool version = false;
 };

@@ -2,6 +2,9 @@
 // terminal or a build pipeline with the same core and the same bytes.
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <sstream>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "merge/allocation_report.h"
 #include "merge/image_layout.h"
 #include "merge/image_writer.h"
+#include "merge/output_check.h"
 #include "platform/pending_file.h"
 #include "platform/program_arguments.h"
 #include "table/add_file.h"
@@ -49,6 +53,33 @@ bool LoadTable(FileTable& table, const std::string& config, bool mayBeMissing) {
     return false;
   }
   return true;
+}
+
+std::string WaitText(const Arguments& a) {
+  std::ostringstream text;
+  text << *a.wait;
+  return text.str();
+}
+
+// Says once on stderr that the run waits for another one in the same
+// folder, and for which file; gives up once --wait has passed.
+LockWait WaitingNotice(const Arguments& a, const char* role) {
+  using Clock = std::chrono::steady_clock;
+  return [&a, role, start = std::optional<Clock::time_point>()](const std::string& heldFor) mutable {
+    if (!start) {
+      start = Clock::now();
+      std::cerr << "quarvel-cli: 等待同一文件夹中的另一个合并……" << role << QuotedPath(heldFor) << '\n';
+    }
+    return !a.wait || Clock::now() - *start < std::chrono::duration<double>(*a.wait);
+  };
+}
+
+void LockNotTaken(const Arguments& a, const FolderLock& lock, const std::string& file) {
+  if (lock.outcome() == FolderLock::Outcome::Cancelled) {
+    Fail("等待 " + WaitText(a) + " 秒后仍未轮到，未写入任何文件：" + QuotedPath(file));
+  } else {
+    Fail("无法锁定文件夹" + QuotedPath(lock.failedFolder()) + "：" + FileErrorText(lock.error()) + "。");
+  }
 }
 
 bool SaveTable(const FileTable& table, const std::string& config) {
@@ -135,6 +166,7 @@ int Merge(const Arguments& a) {
   options.sparse = a.sparse;
   options.padTo = a.padTo;
   options.digest = a.json;
+  options.lockWait = WaitingNotice(a, "目标文件");
   // Where the records would end depends on the rebuilt layout; past 4 GiB
   // the options asked for the impossible, which is a usage error.
   const std::vector<RowPlacement> rows = LayOutImage(table, a.insert);
@@ -145,6 +177,10 @@ int Merge(const Arguments& a) {
     return kExitUsage;
   }
   MergeResult result = MergeImage(table, a.target, options);
+  if (result.cancelled) {
+    Fail("等待 " + WaitText(a) + " 秒后仍未轮到，未写入任何文件：" + QuotedPath(a.target));
+    return kExitFailed;
+  }
   if (!result.ok) {
     Fail(result.message);
     return kExitFailed;
@@ -182,7 +218,11 @@ int Main(const std::vector<std::string>& args) {
   // Read, change and save as one step: parallel runs on one configuration
   // take turns instead of saving over each other's rows.
   if (a.command == "add" || a.command == "rebuild") {
-    FolderLock lock({a.config});
+    FolderLock lock({a.config}, a.config, WaitingNotice(a, "配置文件"));
+    if (lock.outcome() != FolderLock::Outcome::Held) {
+      LockNotTaken(a, lock, a.config);
+      return kExitFailed;
+    }
     return a.command == "add" ? Add(a) : Rebuild(a);
   }
   if (a.command == "merge") return Merge(a);

@@ -75,6 +75,10 @@ std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std:
   return {};
 }
 
+MergeResult LockFailure(const FolderLock& lock) {
+  return Failure("无法锁定文件夹" + Quoted(lock.failedFolder()) + "：" + Reason(lock.error()) + "。");
+}
+
 std::string HexText(uint64_t value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%08" PRIX64, value);
@@ -290,7 +294,9 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
 
   // Merges into the same folder take turns here, so each pair that lands is
   // one merge's image with that merge's report.
-  FolderLock lock({target.finalPath(), reportFile.finalPath()});
+  FolderLock lock({target.finalPath(), reportFile.finalPath()}, targetPath, options.lockWait);
+  if (lock.outcome() == FolderLock::Outcome::Cancelled) return Cancelled();
+  if (lock.outcome() == FolderLock::Outcome::Failed) return LockFailure(lock);
   const PendingFile* failed = nullptr;
   if (!CommitPair(target, reportFile, &failed)) {
     if (failed == &reportFile) return reportFailure();

@@ -51,6 +51,10 @@ struct MergeOptions {
   std::optional<uint32_t> padTo;
   // Size, CRC-32 and SHA-256 of the image bytes into the result.
   bool digest = false;
+  // Another merge into the same folder is putting its files in place: told
+  // the target path when that happens and about every 100 ms while waiting
+  // for it; returning false cancels the merge. Unset: waits silently.
+  std::function<bool(const std::string& heldFor)> lockWait;
 };
 
 struct MergeResult {

@@ -4,6 +4,7 @@
 // temporary name otherwise, which the catchable signals remove. Two files
 // can be replaced as a pair: both new, or on failure both old.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,19 +69,38 @@ bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** fai
 // user owns it. 0 when nothing is in the way as far as can be told.
 int ReplaceObstacle(const std::string& path);
 
+// Told what the lock is wanted for (the file about to be written) when the
+// lock is busy, then about every 100 ms while it stays busy; false stops
+// waiting.
+using LockWait = std::function<bool(const std::string& heldFor)>;
+
 // Holds exclusive locks on the folders holding `paths` (links resolved),
 // so that processes replacing or rewriting files there take turns. Each
-// folder is locked once, in a fixed order. A folder that cannot be opened
-// or locked is left without a lock.
+// folder is locked once, in a fixed order. Without `wait` a busy lock is
+// waited for silently.
 class FolderLock {
  public:
-  explicit FolderLock(const std::vector<std::string>& paths);
+  enum class Outcome { Held, Cancelled, Failed };
+
+  explicit FolderLock(const std::vector<std::string>& paths, const std::string& heldFor = {},
+                      const LockWait& wait = {});
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  // Failed: a folder could not be locked; `error()` says why and
+  // `failedFolder()` which one. Nothing is held then.
+  Outcome outcome() const { return outcome_; }
+  int error() const { return error_; }
+  const std::string& failedFolder() const { return failedFolder_; }
+
  private:
+  void Release();
+
   std::vector<FileHandle> folders_;
+  Outcome outcome_ = Outcome::Held;
+  int error_ = 0;
+  std::string failedFolder_;
 };
 
 }  // namespace quarvel

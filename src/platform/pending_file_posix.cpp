@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -390,20 +393,66 @@ int ReplaceObstacle(const std::string& path) {
   return 0;
 }
 
-FolderLock::FolderLock(const std::vector<std::string>& paths) {
+namespace {
+
+// Takes the lock on one open folder. With `wait`, the lock is tried every
+// 10 ms and `wait` told about every 100 ms; false from it gives up.
+FolderLock::Outcome LockFolder(int fd, const std::string& heldFor, const LockWait& wait) {
+  if (!wait) {
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    return rc == 0 ? FolderLock::Outcome::Held : FolderLock::Outcome::Failed;
+  }
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> told;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return FolderLock::Outcome::Held;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return FolderLock::Outcome::Failed;
+    const Clock::time_point now = Clock::now();
+    if (!told || now - *told >= std::chrono::milliseconds(100)) {
+      told = now;
+      if (!wait(heldFor)) return FolderLock::Outcome::Cancelled;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const std::vector<std::string>& paths, const std::string& heldFor,
+                       const LockWait& wait) {
   struct Folder {
     dev_t dev;
     ino_t ino;
     int fd;
+    std::string path;
   };
   std::vector<Folder> folders;
+  const auto fail = [&](int error, const std::string& folder) {
+    error_ = error;
+    failedFolder_ = folder;
+    outcome_ = Outcome::Failed;
+    for (const Folder& f : folders) ::close(f.fd);
+  };
   for (const std::string& path : paths) {
-    const int fd = ::open(FolderOf(ResolveLink(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = FolderOf(ResolveLink(path));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      // Nothing can be written in a folder that is not there; a folder that
+      // is there but cannot be locked (one the user may write in but not
+      // read) is not written to without the lock.
+      if (errno == ENOENT || errno == ENOTDIR) continue;
+      fail(errno, folder);
+      return;
+    }
     struct stat st {};
-    if (fd < 0) continue;
     if (::fstat(fd, &st) != 0) {
+      const int error = errno;
       ::close(fd);
-      continue;
+      fail(error, folder);
+      return;
     }
     // A second lock on a folder already held would wait for ourselves.
     bool seen = false;
@@ -412,25 +461,34 @@ FolderLock::FolderLock(const std::vector<std::string>& paths) {
       ::close(fd);
       continue;
     }
-    folders.push_back({st.st_dev, st.st_ino, fd});
+    folders.push_back({st.st_dev, st.st_ino, fd, folder});
   }
   std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
     return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
   });
-  for (const Folder& f : folders) {
-    int rc;
-    while ((rc = ::flock(f.fd, LOCK_EX)) != 0 && errno == EINTR) {
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const Outcome got = LockFolder(folders[i].fd, heldFor, wait);
+    if (got == Outcome::Held) {
+      folders_.push_back(folders[i].fd);
+      continue;
     }
-    if (rc == 0) {
-      folders_.push_back(f.fd);
-    } else {
-      ::close(f.fd);
+    const int error = errno;
+    for (size_t j = i; j < folders.size(); ++j) ::close(folders[j].fd);
+    Release();
+    outcome_ = got;
+    if (got == Outcome::Failed) {
+      error_ = error;
+      failedFolder_ = folders[i].path;
     }
+    return;
   }
 }
 
-FolderLock::~FolderLock() {
+void FolderLock::Release() {
   for (FileHandle fd : folders_) ::close(static_cast<int>(fd));
+  folders_.clear();
 }
+
+FolderLock::~FolderLock() { Release(); }
 
 }  // namespace quarvel

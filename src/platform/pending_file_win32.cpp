@@ -328,43 +328,74 @@ int ReplaceObstacle(const std::string& path) {
   return 0;
 }
 
-FolderLock::FolderLock(const std::vector<std::string>& paths) {
+FolderLock::FolderLock(const std::vector<std::string>& paths, const std::string& heldFor,
+                       const LockWait& wait) {
   // A named mutex per folder, named after its volume and file index: every
   // name of the folder finds the same one, it leaves no file behind, and the
   // system releases it when a holder dies.
-  std::vector<std::wstring> names;
+  std::vector<std::pair<std::wstring, std::string>> names;
   for (const std::string& path : paths) {
-    const HANDLE dir = ::CreateFileW(win32::Wide(FolderOf(ResolveLink(path))).c_str(), 0,
+    const std::string folder = FolderOf(ResolveLink(path));
+    const HANDLE dir = ::CreateFileW(win32::Wide(folder).c_str(), 0,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (dir == INVALID_HANDLE_VALUE) continue;
+    if (dir == INVALID_HANDLE_VALUE) {
+      // Nothing can be written in a folder that is not there.
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
+      outcome_ = Outcome::Failed;
+      error_ = win32::ErrnoFrom(error);
+      failedFolder_ = folder;
+      return;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool ok = ::GetFileInformationByHandle(dir, &info) != 0;
+    const DWORD error = ::GetLastError();
     ::CloseHandle(dir);
-    if (!ok) continue;
+    if (!ok) {
+      outcome_ = Outcome::Failed;
+      error_ = win32::ErrnoFrom(error);
+      failedFolder_ = folder;
+      return;
+    }
     wchar_t name[96];
     std::swprintf(name, 96, L"Local\\quarvel-folder-%08lx-%08lx%08lx", info.dwVolumeSerialNumber,
                   info.nFileIndexHigh, info.nFileIndexLow);
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    const auto same = [&](const auto& n) { return n.first == name; };
+    if (std::find_if(names.begin(), names.end(), same) == names.end()) names.emplace_back(name, folder);
   }
   std::sort(names.begin(), names.end());
-  for (const std::wstring& name : names) {
+  for (const auto& [name, folder] : names) {
     const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-    if (mutex == nullptr) continue;
-    const DWORD rc = ::WaitForSingleObject(mutex, INFINITE);
+    DWORD rc = mutex == nullptr ? WAIT_FAILED : ::WaitForSingleObject(mutex, wait ? 0 : INFINITE);
+    // Busy: `wait` is told now and about every 100 ms while it stays so.
+    while (rc == WAIT_TIMEOUT) {
+      if (!wait(heldFor)) break;
+      rc = ::WaitForSingleObject(mutex, 100);
+    }
     if (rc == WAIT_OBJECT_0 || rc == WAIT_ABANDONED) {
       folders_.push_back(reinterpret_cast<FileHandle>(mutex));
-    } else {
-      ::CloseHandle(mutex);
+      continue;
     }
+    outcome_ = rc == WAIT_TIMEOUT ? Outcome::Cancelled : Outcome::Failed;
+    if (outcome_ == Outcome::Failed) {
+      error_ = win32::ErrnoFrom(::GetLastError());
+      failedFolder_ = folder;
+    }
+    if (mutex != nullptr) ::CloseHandle(mutex);
+    Release();
+    return;
   }
 }
 
-FolderLock::~FolderLock() {
+void FolderLock::Release() {
   for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
     ::ReleaseMutex(reinterpret_cast<HANDLE>(*it));
     ::CloseHandle(reinterpret_cast<HANDLE>(*it));
   }
+  folders_.clear();
 }
+
+FolderLock::~FolderLock() { Release(); }
 
 }  // namespace quarvel

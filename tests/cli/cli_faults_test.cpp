@@ -14,11 +14,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli_test_support.h"
+#include "platform/pending_file.h"
 
 namespace {
 
@@ -265,6 +267,55 @@ TEST_F(CliFaultTest, ParallelAddsToOneConfigurationKeepEveryRow) {
   for (const std::string& f : files) {
     EXPECT_NE(list.out.find("\"path\": \"" + f + "\""), std::string::npos) << f;
   }
+}
+
+// While another run holds the folder, each command says once on stderr that
+// it waits and for which file, gives up after --wait with nothing written,
+// and without --wait goes on once the folder is free.
+TEST_F(CliFaultTest, AWaitForTheFolderIsToldAndBounded) {
+  const std::string source = MakeFile("a.bin", 16, 'a');
+  const std::string cfg = Path("p.Cfg"), target = Path("t.bin");
+  ASSERT_EQ(Cli({"add", cfg, source}).exitCode, 0);
+  const std::string cfgBytes = ReadAll(cfg);
+  MakeFile("t.bin", 3, 'o');
+  MakeFile("t.txt", 3, 'r');
+  const std::string waiting = "quarvel-cli: 等待同一文件夹中的另一个合并……";
+  struct Case {
+    std::vector<std::string> args;
+    std::string waitsFor;
+    std::string file;
+    std::string seconds;
+  };
+  const std::vector<Case> cases = {
+      {{"merge", cfg, "-o", target, "--wait", "0.3"}, "目标文件", target, "0.3"},
+      {{"add", cfg, "--wait=0.3", source}, "配置文件", cfg, "0.3"},
+      {{"rebuild", "--wait", "0", cfg}, "配置文件", cfg, "0"},
+  };
+  std::optional<quarvel::FolderLock> other(std::in_place, std::vector<std::string>{cfg});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun r = Cli(c.args);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(std::stod(c.seconds)));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, waiting + c.waitsFor + "\"" + c.file + "\"\nquarvel-cli: 等待 " + c.seconds +
+                         " 秒后仍未轮到，未写入任何文件：\"" + c.file + "\"\n");
+    EXPECT_EQ(ReadAll(cfg), cfgBytes);
+    EXPECT_EQ(ReadAll(target), "ooo");
+    EXPECT_EQ(ReadAll(Path("t.txt")), "rrr");
+  }
+  const pid_t pid = Start({"merge", cfg, "-o", target});
+  const std::string told = waiting + "目标文件\"" + target + "\"\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadAll(dir_ / ".stderr") != told && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(ReadAll(target), "ooo");
+  other.reset();
+  const CliRun r = Wait(pid);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, told);
+  EXPECT_EQ(ReadAll(target), std::string(16, 'a'));
 }
 
 TEST_F(CliFaultTest, ParallelMergesIntoOneTargetLeaveAMatchingPair) {

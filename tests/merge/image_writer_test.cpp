@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 #include <set>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "merge/allocation_report.h"
 #include "merge/image_writer.h"
 #include "merge_test_support.h"
+#include "platform/pending_file.h"
 
 using namespace quarvel;
 using namespace merge_test;
@@ -204,6 +208,45 @@ TEST_F(MergeTest, CancelLeavesOlderOutputs) {
   EXPECT_TRUE(result.cancelled);
   EXPECT_EQ(calls, 3);  // at the start, after the first and the second buffer
   ExpectOldOutputsAndNoLeftovers({"a.bin", "b.bin", "out.bin", "out.txt"});
+}
+
+// Another merge holding the folder: the merge says it waits, for which
+// target, about every 100 ms, and either gives up with everything as it was
+// or goes on once the folder is free.
+TEST_F(MergeTest, AWaitForTheFolderIsToldAndCanBeCancelled) {
+  Load({{"a.bin", 0x10, 0x10, 0, false}});
+  PlantOldOutputs();
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "freed");
+    std::promise<void> held, freed;
+    std::thread holder([&] {
+      FolderLock other({target_});
+      held.set_value();
+      freed.get_future().wait();
+    });
+    held.get_future().wait();
+    std::vector<std::chrono::steady_clock::time_point> calls;
+    MergeOptions options;
+    options.lockWait = [&](const std::string& heldFor) {
+      EXPECT_EQ(heldFor, target_);
+      calls.push_back(std::chrono::steady_clock::now());
+      if (calls.size() == 3 && !cancel) freed.set_value();
+      return !cancel || calls.size() < 3;
+    };
+    const MergeResult result = MergeImage(table_, target_, options);
+    if (cancel) freed.set_value();
+    holder.join();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_GE(calls[2] - calls[1], std::chrono::milliseconds(80));
+    if (cancel) {
+      EXPECT_TRUE(result.cancelled);
+      EXPECT_EQ(result.message, "合并已取消。");
+      ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
+    } else {
+      EXPECT_TRUE(result.ok) << result.message;
+      EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x10}}, 0xFF));
+    }
+  }
 }
 
 TEST_F(MergeTest, ReportBesideTheImageInFull) {
