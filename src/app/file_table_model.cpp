@@ -53,8 +53,12 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       return ToQColor(cell.fontColor);
     case Qt::TextAlignmentRole:
-      if (col == ColFileName) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignTop);
-      return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignTop);
+      return static_cast<int>(col == ColFileName ? Qt::AlignLeft | Qt::AlignTop
+                                                 : Qt::AlignHCenter | Qt::AlignTop);
+    case EditorKindRole:
+      return static_cast<int>(col == ColFileName ? EditorKind::EditBtn : EditorKind::Normal);
+    case ElideRole:
+      return static_cast<int>(col == ColFileName ? Qt::ElideMiddle : Qt::ElideNone);
     default:
       return {};
   }
@@ -69,8 +73,8 @@ QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, in
     case Qt::DisplayRole:
       return QString::fromStdString(table_.GetCell(section, 0));
     case Qt::TextAlignmentRole:
-      if (section == ColFileName) return QVariant::fromValue(Qt::AlignCenter);
-      return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignTop);
+      return static_cast<int>(section == ColFileName ? Qt::Alignment(Qt::AlignCenter)
+                                                     : Qt::AlignHCenter | Qt::AlignTop);
     default:
       return {};
   }
@@ -78,7 +82,9 @@ QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags FileTableModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  // The index column is a fixed column: never selected, never edited.
+  // The index column is a fixed column: never selected, never edited. Of the
+  // others only file names and offsets can be edited, and only while the
+  // grid is in cell-editing mode.
   if (index.column() == ColIndex) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (index.column() == ColFileName || index.column() == ColOffset) f |= Qt::ItemIsEditable;

@@ -1,7 +1,10 @@
 #pragma once
-// The Qt face of the file table. Model row r is data row r + 1 of the table;
-// the header texts come from row 0. The table stays the only store: every
-// change, whoever makes it, reaches the views through the observer calls.
+// The Qt face of the file table, and the one place that says how each column
+// is shown and edited: shown text, alignment, text colour, image, how a long
+// text is shortened, whether a cell is fixed or editable and which editor it
+// takes. Model row r is data row r + 1 of the table; the header texts come
+// from row 0. The table stays the only store: every change, whoever makes it,
+// reaches the views through the observer calls.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -9,6 +12,10 @@
 #include "table/file_table.h"
 
 namespace quarvel {
+
+// The editor of an editable cell: a plain line, or a line with an ellipsis
+// button that browses for a file.
+enum class EditorKind { Normal, EditBtn };
 
 class FileTableModel : public QAbstractTableModel, public TableObserver {
   Q_OBJECT
@@ -31,6 +38,11 @@ class FileTableModel : public QAbstractTableModel, public TableObserver {
     ImageRole = Qt::UserRole + 1,
     // The stored text, before the display rule.
     StoredTextRole,
+    // EditorKind (int) of an editable cell.
+    EditorKindRole,
+    // Qt::TextElideMode (int): where a text too long for its cell is
+    // shortened. A file name keeps its end, the file's own name, in view.
+    ElideRole,
   };
 
   explicit FileTableModel(FileTable& table, QObject* parent = nullptr);

@@ -1,254 +1,36 @@
 #include "app/file_table_view.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QScrollBar>
-#include <QStyleFactory>
-#include <QStyledItemDelegate>
-#include <QToolButton>
 #include <algorithm>
 
-#include "app/design_font.h"
+#include "app/file_table_delegate.h"
+#include "app/file_table_header.h"
 #include "app/file_table_model.h"
-#include "app/image_list.h"
+#include "app/grid_look.h"
+#include "app/scroll_bar_style.h"
 
 namespace quarvel {
 
-namespace {
-
-const QColor kLineColor(0xD0, 0xD7, 0xE5);
-const QColor kFixedTop(0xF7, 0xF7, 0xF7);
-const QColor kFixedBottom(0xDE, 0xDE, 0xDE);
-const QColor kSelection(0xF1, 0xC1, 0x5E);
-const char* const kEllipsisActive = "quarvelEllipsisActive";
-const char* const kEditCol = "quarvelEditCol";
-const char* const kEditRow = "quarvelEditRow";
-
-QFont CellFont() { return DesignFont(QStringLiteral("Arial"), 11); }
-
-QFont FixedFont() { return DesignFont(QStringLiteral("Tahoma"), 11, /*bold=*/true); }
-
-void PaintFixedBackground(QPainter* painter, const QRect& rect) {
-  QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-  gradient.setColorAt(0, kFixedTop);
-  gradient.setColorAt(1, kFixedBottom);
-  painter->fillRect(rect, gradient);
-}
-
-// Lines between all cells: each cell draws its right and bottom edge.
-void PaintCellLines(QPainter* painter, const QRect& rect) {
-  painter->setPen(kLineColor);
-  painter->drawLine(rect.topRight(), rect.bottomRight());
-  painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-}
-
-// The baseline comes from the cell font's own ascent and descent. Laid out
-// as a paragraph, a line takes the tallest line of every face it falls back
-// to (Chinese faces often have a tall one), which pushed the baseline down
-// until underscores and descenders fell on the grid line.
-void PaintCellText(QPainter* painter, const QRect& rect, const QString& text,
-                   Qt::Alignment align, const QFont& font, const QColor& color) {
-  if (text.isEmpty()) return;
-  const QRect area = rect.adjusted(2, 2, -3, -2);
-  const QFontMetrics metrics(font);
-  const int width = metrics.horizontalAdvance(text);
-  int x = area.left();
-  if (align & Qt::AlignHCenter)
-    x += (area.width() - width) / 2;
-  else if (align & Qt::AlignRight)
-    x = area.right() + 1 - width;
-  const int lineHeight = metrics.ascent() + metrics.descent();
-  int top = area.top();
-  if (align & Qt::AlignVCenter)
-    top += (area.height() - lineHeight) / 2;
-  else if (align & Qt::AlignBottom)
-    top = area.bottom() + 1 - lineHeight;
-  // Never onto the cell's bottom line.
-  top = std::max(rect.top(), std::min(top, rect.bottom() - lineHeight));
-  painter->save();
-  painter->setClipRect(rect);
-  painter->setFont(font);
-  painter->setPen(color);
-  painter->drawText(QPoint(x, top + metrics.ascent()), text);
-  painter->restore();
-}
-
-// The scroll area lays its bar out at the width the style gives, so the bar's
-// own style says the design's width; its buttons stay square with it.
-class ScrollBarStyle : public QProxyStyle {
- public:
-  ScrollBarStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
-
-  int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                  const QWidget* widget) const override {
-    if (metric == PM_ScrollBarExtent) return FileTableView::kScrollBarWidth;
-    return QProxyStyle::pixelMetric(metric, option, widget);
-  }
-};
-
-class GridHeader : public QHeaderView {
- public:
-  explicit GridHeader(FileTableView* view) : QHeaderView(Qt::Horizontal, view), view_(view) {
-    setFont(FixedFont());
-  }
-
-  QSize sizeHint() const override {
-    return QSize(QHeaderView::sizeHint().width(), FileTableView::kRowHeight);
-  }
-
- protected:
-  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-    if (!rect.isValid()) return;
-    PaintFixedBackground(painter, rect);
-    PaintCellLines(painter, rect);
-    const QString text = model()->headerData(logicalIndex, Qt::Horizontal).toString();
-    PaintCellText(painter, rect, text, view_->CellAlignment(logicalIndex, 0), FixedFont(),
-                  palette().color(QPalette::WindowText));
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    const int col = logicalIndexAt(event->position().toPoint());
-    if (col >= 0 && view_->Events.clickCell) view_->Events.clickCell(0, col);
-    QHeaderView::mousePressEvent(event);
-  }
-
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    const int col = logicalIndexAt(event->position().toPoint());
-    if (col >= 0 && view_->Events.dblClickCell) view_->Events.dblClickCell(0, col);
-    event->accept();
-  }
-
- private:
-  FileTableView* view_;
-};
-
-class GridDelegate : public QStyledItemDelegate {
- public:
-  explicit GridDelegate(FileTableView* view) : QStyledItemDelegate(view), view_(view) {}
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    const QRect rect = option.rect;
-    const int col = index.column();
-    const int row = FileTableModel::TableRow(index.row());
-    const bool fixed = col == FileTableModel::ColIndex;
-    if (fixed)
-      PaintFixedBackground(painter, rect);
-    else if (option.state & QStyle::State_Selected)
-      painter->fillRect(rect, kSelection);
-    else
-      painter->fillRect(rect, option.palette.color(QPalette::Base));
-    PaintCellLines(painter, rect);
-
-    const QVariant image = index.data(FileTableModel::ImageRole);
-    if (image.isValid()) {
-      // An image cell shows its picture, centred and at the top, and no text.
-      if (view_->Images()) {
-        const QPixmap pixmap = view_->Images()->Image(image.toInt());
-        if (!pixmap.isNull()) {
-          const int x = rect.x() + (rect.width() - ImageList::kImageSize) / 2;
-          painter->drawPixmap(x, rect.y(), pixmap);
-        }
-      }
-      return;
-    }
-    const QColor color = index.data(Qt::ForegroundRole).value<QColor>();
-    PaintCellText(painter, rect, view_->DisplayText(index), view_->CellAlignment(col, row),
-                  fixed ? FixedFont() : CellFont(), color);
-  }
-
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                        const QModelIndex& index) const override {
-    const int col = index.column();
-    const int row = FileTableModel::TableRow(index.row());
-    QLineEdit* editor = nullptr;
-    if (view_->EditorType(col, row) == EditorKind::EditBtn) {
-      auto* withButton = new EllipsisEdit(parent);
-      QPersistentModelIndex persistent(index);
-      FileTableView* view = view_;
-      QObject::connect(withButton, &EllipsisEdit::ellipsisClicked, withButton,
-                       [view, withButton, persistent]() {
-                         if (!persistent.isValid() || !view->Events.ellipsClick) return;
-                         QString text = withButton->text();
-                         // The dialog takes the focus; the editor stays open meanwhile.
-                         withButton->setProperty(kEllipsisActive, true);
-                         view->Events.ellipsClick(persistent.column(),
-                                                  FileTableModel::TableRow(persistent.row()), text);
-                         withButton->setProperty(kEllipsisActive, false);
-                         if (text != withButton->text()) withButton->setText(text);
-                         withButton->setFocus();
-                       });
-      editor = withButton;
-    } else {
-      editor = new QLineEdit(parent);
-    }
-    editor->setFrame(false);
-    editor->setFont(CellFont());
-    editor->setProperty(kEditCol, col);
-    editor->setProperty(kEditRow, row);
-    QPersistentModelIndex persistent(index);
-    FileTableView* view = view_;
-    QObject::connect(editor, &QLineEdit::textChanged, editor, [view, persistent](const QString& text) {
-      if (persistent.isValid() && view->Events.editChange)
-        view->Events.editChange(persistent.column(), FileTableModel::TableRow(persistent.row()), text);
-    });
-    return editor;
-  }
-
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    auto* line = static_cast<QLineEdit*>(editor);
-    const QString text = index.data(Qt::EditRole).toString();
-    // The cell follows the editor on every change; writing the same text back
-    // would only move the cursor.
-    if (line->text() != text) line->setText(text);
-  }
-
-  void setModelData(QWidget* editor, QAbstractItemModel* model,
-                    const QModelIndex& index) const override {
-    model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
-  }
-
-  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                            const QModelIndex&) const override {
-    editor->setGeometry(option.rect.adjusted(0, 0, -1, -1));
-  }
-
- protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut && object->property(kEllipsisActive).toBool())
-      return false;
-    return QStyledItemDelegate::eventFilter(object, event);
-  }
-
- private:
-  FileTableView* view_;
-};
-
-}  // namespace
-
-EllipsisEdit::EllipsisEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolButton(this)) {
-  button_->setObjectName(QStringLiteral("ellipsisButton"));
-  button_->setText(QStringLiteral("..."));
-  button_->setFocusPolicy(Qt::NoFocus);
-  button_->setCursor(Qt::ArrowCursor);
-  connect(button_, &QToolButton::clicked, this, &EllipsisEdit::ellipsisClicked);
-}
-
-void EllipsisEdit::resizeEvent(QResizeEvent* event) {
-  QLineEdit::resizeEvent(event);
-  const int w = height() + 2;
-  button_->setGeometry(width() - w, 0, w, height());
-  setTextMargins(0, 0, w, 0);
-}
-
-FileTableView::FileTableView(QWidget* parent) : QTableView(parent) {
-  setHorizontalHeader(new GridHeader(this));
-  setItemDelegate(new GridDelegate(this));
-  setFont(CellFont());
+FileTableView::FileTableView(QWidget* parent)
+    : QTableView(parent), delegate_(new FileTableDelegate(this)) {
+  auto* header = new FileTableHeader(kRowHeight, this);
+  setHorizontalHeader(header);
+  connect(header, &FileTableHeader::cellPressed, this, [this](int col) { emit clickCell(0, col); });
+  connect(header, &FileTableHeader::cellDoubleClicked, this,
+          [this](int col) { emit dblClickCell(0, col); });
+  setItemDelegate(delegate_);
+  connect(delegate_, &FileTableDelegate::editorTextChanged, this,
+          [this](const QModelIndex& index, const QString& text) {
+            emit editChange(index.column(), FileTableModel::TableRow(index.row()), text);
+          });
+  connect(delegate_, &FileTableDelegate::ellipsisClicked, this,
+          [this](const QModelIndex& index, QString& text) {
+            emit ellipsClick(index.column(), FileTableModel::TableRow(index.row()), text);
+          });
+  setFont(GridCellFont());
   setShowGrid(false);
   setWordWrap(false);
   setCornerButtonEnabled(false);
@@ -264,7 +46,7 @@ FileTableView::FileTableView(QWidget* parent) : QTableView(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  auto* scrollBarStyle = new ScrollBarStyle;
+  auto* scrollBarStyle = new ScrollBarStyle(kScrollBarWidth);
   scrollBarStyle->setParent(verticalScrollBar());
   verticalScrollBar()->setStyle(scrollBarStyle);
   verticalScrollBar()->installEventFilter(this);
@@ -274,7 +56,6 @@ FileTableView::FileTableView(QWidget* parent) : QTableView(parent) {
   verticalHeader()->setDefaultSectionSize(kRowHeight);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
-  QHeaderView* header = horizontalHeader();
   header->setMinimumSectionSize(1);
   header->setSectionsClickable(false);
   header->setSectionsMovable(false);
@@ -285,6 +66,8 @@ FileTableView::FileTableView(QWidget* parent) : QTableView(parent) {
 
   connect(qApp, &QApplication::focusChanged, this, &FileTableView::OnFocusChanged);
 }
+
+void FileTableView::SetImageList(const ImageList* images) { delegate_->SetImageList(images); }
 
 void FileTableView::SetFileModel(FileTableModel* model) {
   model_ = model;
@@ -380,25 +163,6 @@ QRect FileTableView::CellRect(int col, int row) const {
   return visualRect(model_->index(FileTableModel::ModelRow(row), col));
 }
 
-QString FileTableView::DisplayText(const QModelIndex& index) const {
-  QString text = index.data(Qt::DisplayRole).toString();
-  if (Events.getDisplText)
-    Events.getDisplText(index.column(), FileTableModel::TableRow(index.row()), text);
-  return text;
-}
-
-Qt::Alignment FileTableView::CellAlignment(int col, int row) const {
-  Qt::Alignment align = Qt::AlignHCenter | Qt::AlignTop;
-  if (Events.getAlignment) Events.getAlignment(col, row, align);
-  return align;
-}
-
-EditorKind FileTableView::EditorType(int col, int row) const {
-  EditorKind kind = EditorKind::Normal;
-  if (Events.getEditorType) Events.getEditorType(col, row, kind);
-  return kind;
-}
-
 void FileTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   if (noScroll_) return;
   QTableView::scrollTo(index, hint);
@@ -408,10 +172,7 @@ bool FileTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
   if (!index.isValid() || rowSelectMode_) return false;
   // The release that ends a double-click is no second click.
   if (trigger == SelectedClicked && inReleaseAfterDoubleClick_) return false;
-  bool canEdit = (model_->flags(index) & Qt::ItemIsEditable) != 0;
-  if (canEdit && Events.canEditCell)
-    Events.canEditCell(index.column(), FileTableModel::TableRow(index.row()), canEdit);
-  if (!canEdit) return false;
+  if (!(model_->flags(index) & Qt::ItemIsEditable)) return false;
   return QTableView::edit(index, trigger, event);
 }
 
@@ -426,10 +187,9 @@ QItemSelectionModel::SelectionFlags FileTableView::selectionCommand(const QModel
 }
 
 void FileTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  const int col = editor->property(kEditCol).toInt();
-  const int row = editor->property(kEditRow).toInt();
+  const QModelIndex index = FileTableDelegate::EditedIndex(editor);
   QTableView::closeEditor(editor, hint);
-  if (Events.editCellDone) Events.editCellDone(col, row);
+  if (index.isValid()) emit editCellDone(index.column(), FileTableModel::TableRow(index.row()));
 }
 
 void FileTableView::mousePressEvent(QMouseEvent* event) {
@@ -443,7 +203,7 @@ void FileTableView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  if (Events.clickCell) Events.clickCell(FileTableModel::TableRow(index.row()), index.column());
+  emit clickCell(FileTableModel::TableRow(index.row()), index.column());
   if (index.column() == FileTableModel::ColIndex) {
     // The index cell is a fixed cell: pressing it only starts a row drag.
     if (event->button() == Qt::LeftButton) {
@@ -506,11 +266,9 @@ void FileTableView::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   releaseAfterDoubleClick_ = true;
   const bool wasCellMode = !rowSelectMode_;
-  if (Events.dblClickCell) Events.dblClickCell(FileTableModel::TableRow(index.row()), index.column());
-  const bool editable =
-      index.column() == FileTableModel::ColFileName || index.column() == FileTableModel::ColOffset;
+  emit dblClickCell(FileTableModel::TableRow(index.row()), index.column());
   // In cell-editing mode a double-click on an editable cell is the grid's own.
-  if (wasCellMode && !rowSelectMode_ && editable && index.isValid())
+  if (wasCellMode && !rowSelectMode_ && index.isValid() && (index.flags() & Qt::ItemIsEditable))
     QTableView::mouseDoubleClickEvent(event);
   else
     event->accept();
@@ -527,7 +285,7 @@ void FileTableView::keyPressEvent(QKeyEvent* event) {
         model_->EmptyRowCompletely(row);
       else
         model_->removeRow(row);
-      if (Events.autoDeleteRow) Events.autoDeleteRow(FileTableModel::TableRow(row));
+      emit autoDeleteRow(FileTableModel::TableRow(row));
     }
     event->accept();
     return;
@@ -557,8 +315,7 @@ void FileTableView::OnFocusChanged(QWidget* old, QWidget* now) {
   auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
   // Leaving for a cell editor is no exit; a dialog in another window is none
   // either.
-  if (inside(old) && now && !inside(now) && now->window() == window() && Events.exit)
-    Events.exit();
+  if (inside(old) && now && !inside(now) && now->window() == window()) emit focusLeft();
 }
 
 }  // namespace quarvel

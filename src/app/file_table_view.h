@@ -1,55 +1,18 @@
 #pragma once
 // The grid that shows the file table: fixed header row and index column,
-// image cells, whole-row or single-cell selection, in-place editors, row
-// dragging by the index cell and the Delete key. What the program does on a
-// click, double-click, edit or deletion is left to the handlers in Events.
+// whole-row or single-cell selection, in-place editors, row dragging by the
+// index cell and the Delete key. What each cell shows and whether it can be
+// edited is the model's; what the program does on a click, double-click, edit
+// or deletion is left to the handlers connected to its signals. Rows and
+// columns in the signals are those of the file table (row 0: the header).
 
-#include <QLineEdit>
 #include <QTableView>
-#include <functional>
-
-class QToolButton;
 
 namespace quarvel {
 
+class FileTableDelegate;
 class FileTableModel;
 class ImageList;
-
-enum class EditorKind { Normal, EditBtn };
-
-// The grid's events. Rows and columns are those of the file table (row 0 is
-// the header row). Every hook may be left empty.
-struct GridEvents {
-  std::function<void(int col, int row, QString& text)> getDisplText;
-  std::function<void(int col, int row, Qt::Alignment& align)> getAlignment;
-  std::function<void(int col, int row, bool& canEdit)> canEditCell;
-  std::function<void(int col, int row, EditorKind& kind)> getEditorType;
-  std::function<void(int row, int col)> clickCell;     // mouse press, before the grid acts
-  std::function<void(int row, int col)> dblClickCell;
-  std::function<void()> exit;                           // focus went to another control
-  std::function<void(int col, int row, const QString& text)> editChange;
-  std::function<void(int col, int row, QString& text)> ellipsClick;
-  std::function<void(int col, int row)> editCellDone;
-  std::function<void(int row)> autoDeleteRow;           // after the Delete key
-};
-
-// The file name editor: a line edit with an ellipsis button at its right end.
-class EllipsisEdit : public QLineEdit {
-  Q_OBJECT
-
- public:
-  explicit EllipsisEdit(QWidget* parent = nullptr);
-  QToolButton* Button() const { return button_; }
-
- signals:
-  void ellipsisClicked();
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QToolButton* button_;
-};
 
 class FileTableView : public QTableView {
   Q_OBJECT
@@ -63,10 +26,7 @@ class FileTableView : public QTableView {
 
   void SetFileModel(FileTableModel* model);
   FileTableModel* FileModel() const { return model_; }
-  void SetImageList(const ImageList* images) { images_ = images; }
-  const ImageList* Images() const { return images_; }
-
-  GridEvents Events;
+  void SetImageList(const ImageList* images);
 
   // On: whole rows are selected and no cell can be edited. Off: single
   // cells are selected and editable cells open an editor on a second click
@@ -84,14 +44,18 @@ class FileTableView : public QTableView {
   // Where a cell is drawn, in viewport coordinates (row 0: the header).
   QRect CellRect(int col, int row) const;
 
-  // What the cell shows and how, after the program's rules.
-  QString DisplayText(const QModelIndex& index) const;
-  Qt::Alignment CellAlignment(int col, int row) const;
-  EditorKind EditorType(int col, int row) const;
-
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   // Typing never jumps to another row.
   void keyboardSearch(const QString&) override {}
+
+ signals:
+  void clickCell(int row, int col);  // mouse press, before the grid acts
+  void dblClickCell(int row, int col);
+  void focusLeft();  // the keyboard focus went to another control of the window
+  void editChange(int col, int row, const QString& text);
+  void ellipsClick(int col, int row, QString& text);
+  void editCellDone(int col, int row);
+  void autoDeleteRow(int row);  // after the Delete key
 
  protected slots:
   void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
@@ -118,7 +82,7 @@ class FileTableView : public QTableView {
   int DropRowAt(int y) const;
 
   FileTableModel* model_ = nullptr;
-  const ImageList* images_ = nullptr;
+  FileTableDelegate* delegate_;
   bool rowSelectMode_ = true;
   bool noScroll_ = false;
   bool releaseAfterDoubleClick_ = false;

@@ -268,18 +268,13 @@ void TForm1::ConnectHandlers() {
     connect(action, &QAction::triggered, this, handler);
   connect(cbbInsertType, &QComboBox::activated, this, &TForm1::cbbInsertTypeChange);
 
-  GridEvents& e = asg->Events;
-  e.getDisplText = [this](int col, int row, QString& text) { asgGetDisplText(col, row, text); };
-  e.getAlignment = [this](int col, int row, Qt::Alignment& a) { asgGetAlignment(col, row, a); };
-  e.canEditCell = [this](int col, int row, bool& can) { asgCanEditCell(col, row, can); };
-  e.getEditorType = [this](int col, int row, EditorKind& k) { asgGetEditorType(col, row, k); };
-  e.clickCell = [this](int row, int col) { asgClickCell(row, col); };
-  e.dblClickCell = [this](int row, int col) { asgDblClickCell(row, col); };
-  e.exit = [this]() { asgExit(); };
-  e.editChange = [this](int col, int row, const QString& text) { asgEditChange(col, row, text); };
-  e.ellipsClick = [this](int col, int row, QString& text) { asgEllipsClick(col, row, text); };
-  e.editCellDone = [this](int col, int row) { asgEditCellDone(col, row); };
-  e.autoDeleteRow = [this](int row) { asgAutoDeleteRow(row); };
+  connect(asg, &FileTableView::clickCell, this, &TForm1::asgClickCell);
+  connect(asg, &FileTableView::dblClickCell, this, &TForm1::asgDblClickCell);
+  connect(asg, &FileTableView::focusLeft, this, &TForm1::asgExit);
+  connect(asg, &FileTableView::editChange, this, &TForm1::asgEditChange);
+  connect(asg, &FileTableView::ellipsClick, this, &TForm1::asgEllipsClick);
+  connect(asg, &FileTableView::editCellDone, this, &TForm1::asgEditCellDone);
+  connect(asg, &FileTableView::autoDeleteRow, this, &TForm1::asgAutoDeleteRow);
 }
 
 void TForm1::FormCreate() {

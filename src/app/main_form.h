@@ -12,6 +12,7 @@
 //   memory_map_window.cpp  the memory map window and its menu command
 
 #include <QMainWindow>
+#include <QModelIndex>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -157,7 +158,8 @@ class TForm1 : public QMainWindow {
   // Paths as the bytes of the names on disk, which need not be UTF-8.
   void WMDropFiles(const std::vector<std::string>& paths);
 
-  // --- display and editing rules of the grid (main_form_table.cpp) ---
+  // --- display and editing rules of the grid (main_form_table.cpp): what
+  // the model says of one cell ---
   void asgGetDisplText(int col, int row, QString& value) const;
   void asgGetAlignment(int col, int row, Qt::Alignment& align) const;
   void asgCanEditCell(int col, int row, bool& canEdit) const;
@@ -218,6 +220,7 @@ class TForm1 : public QMainWindow {
   void ConnectHandlers();
   // Keyboard focus back to the main window after a refusal or warning box.
   void TakeFocus();
+  QModelIndex ModelCell(int col, int row) const;
   // Adds one file and shows what refused it. `cameAsText`: the path went
   // through a QString, where bytes that are not UTF-8 became U+FFFD.
   void AddPath(const std::string& path, uint32_t offset, bool lock, bool cameAsText);

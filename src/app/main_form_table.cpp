@@ -72,33 +72,26 @@ void TForm1::AttachDataImage(int col, int row, int image) { table_.AttachDataIma
 
 void TForm1::ClearFirstRow() { quarvel::ClearFirstRow(table_); }
 
-// --- display and editing rules ---
+// --- display and editing rules: the model's, read back for one cell ---
 
 void TForm1::asgGetDisplText(int col, int row, QString& value) const { value = GetCell(col, row); }
 
 void TForm1::asgGetAlignment(int col, int row, Qt::Alignment& align) const {
-  if (col == colFileName)
-    align = row == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignTop);
-  else
-    align = Qt::AlignHCenter | Qt::AlignTop;
+  const QVariant rule = row == 0 ? model_->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole)
+                                 : ModelCell(col, row).data(Qt::TextAlignmentRole);
+  align = Qt::Alignment(rule.toInt());
 }
 
-void TForm1::asgCanEditCell(int col, int, bool& canEdit) const {
-  switch (col) {
-    case colSize:
-    case colLock:
-    case colMoveUp:
-    case colMoveDown:
-    case colDelete:
-      canEdit = false;
-      break;
-    default:
-      break;
-  }
+void TForm1::asgCanEditCell(int col, int row, bool& canEdit) const {
+  if (!(ModelCell(col, row).flags() & Qt::ItemIsEditable)) canEdit = false;
 }
 
-void TForm1::asgGetEditorType(int col, int, EditorKind& kind) const {
-  if (col == colFileName) kind = EditorKind::EditBtn;
+void TForm1::asgGetEditorType(int col, int row, EditorKind& kind) const {
+  kind = static_cast<EditorKind>(ModelCell(col, row).data(FileTableModel::EditorKindRole).toInt());
+}
+
+QModelIndex TForm1::ModelCell(int col, int row) const {
+  return model_->index(FileTableModel::ModelRow(row), col);
 }
 
 // --- adding files ---

@@ -3,6 +3,8 @@
 // the fonts the set-up installs.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
@@ -154,6 +156,57 @@ class TextFitTest : public QObject {
     QCOMPARE(bar->width(), 18);
     QCOMPARE(bar->mapTo(grid, QPoint(0, 0)).x(), grid->viewport()->geometry().right() + 1);
     QCOMPARE(bar->mapTo(grid, QPoint(bar->width(), 0)).x(), grid->width() - grid->frameWidth());
+  }
+
+  // A path too long for its cell keeps its end, the file's own name, in
+  // view: two files of one deep build folder look different, although their
+  // paths start alike. The cell still holds the whole path, and so does its
+  // editor.
+  void longFileNamesKeepTheirEndInView() {
+    const QString folder =
+        dir_.filePath(QStringLiteral("firmware_release_build_output_for_the_main_board_revision_c"
+                                     "/artifacts_with_debug_symbols_stripped_and_signed"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString alpha = folder + QStringLiteral("/bootloader_alpha.bin");
+    const QString omega = folder + QStringLiteral("/application_omega.bin");
+    for (const QString& path : {alpha, omega}) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("x");
+    }
+    TForm1 form;
+    QVERIFY(test::ShowAndActivate(form));
+    form.AddBinFile(alpha, 0, false);
+    form.AddBinFile(omega, 0, false);
+    form.AddBinFile(alpha, 0, false);  // selected, so rows 1 and 2 share their background
+    QCoreApplication::processEvents();
+    QCOMPARE(form.GetCell(colFileName, 1), alpha);
+    FileTableView* grid = form.asg;
+    QVERIFY(QFontMetrics(grid->font()).horizontalAdvance(alpha) > grid->columnWidth(colFileName) + 100);
+
+    const QImage cells = grid->viewport()->grab().toImage();
+    const QRect first = grid->CellRect(colFileName, 1);
+    const QRect second = grid->CellRect(colFileName, 2);
+    auto inkMask = [&](const QRect& cell, int from, int to) {
+      QImage mask(to - from, cell.height() - 1, QImage::Format_Mono);
+      for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+          mask.setPixel(x, y, Ink(cells.pixel(cell.left() + from + x, cell.top() + y)) ? 1 : 0);
+      return mask;
+    };
+    const int width = first.width();
+    // Text runs to the cell's end, and the ends differ where the names do.
+    QVERIFY(InkBox(cells, first).right() >= first.right() - 20);
+    QVERIFY(inkMask(first, width - 90, width - 2) != inkMask(second, width - 90, width - 2));
+    // The starts are the same folder.
+    QCOMPARE(inkMask(first, 0, 150), inkMask(second, 0, 150));
+
+    // Editing shows the whole path.
+    test::DoubleClickCell(form, colFileName, 1);
+    test::ClickCell(form, colFileName, 1);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = grid->viewport()->findChild<QLineEdit*>()) != nullptr);
+    QCOMPARE(editor->text(), alpha);
   }
 
   // A number box shows its text whole: it starts where a one-digit text
