@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-run}
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
           libgtest-dev qt6-translations-l10n xvfb xauth fonts-noto-cjk
-          fonts-liberation2 fonts-wine fonts-wqy-microhei zlib1g-dev libssl-dev)
+          fonts-liberation2 fonts-wine fonts-wqy-microhei zlib1g-dev libssl-dev
+          help2man lintian man-db)
 # The command-line benchmark also compares with srec_cat.
 if [ "$mode" = bench ]; then packages+=(srecord); fi
 # Windows builds: no Qt; the compiler, zlib for Windows, GoogleTest's sources

@@ -16,11 +16,20 @@ namespace {
 
 bool FolderWritable(const QString& folder) { return CanCreateFilesIn(CorePath(folder)); }
 
+// `cmake --install` and the package put the menu entry two levels above the
+// program (PREFIX/bin beside PREFIX/share); a build tree or an unpacked
+// folder has none there.
+bool Installed(const QFileInfo& program) {
+  return QFileInfo(program.absoluteDir().filePath(
+                       QStringLiteral("../share/applications/quarvel.desktop")))
+      .isFile();
+}
+
 }  // namespace
 
 QString AutoCfgPath(const QString& executable, const QString& xdgConfigHome, const QString& home) {
   const QFileInfo program(executable);
-  if (FolderWritable(program.absolutePath())) {
+  if (!Installed(program) && FolderWritable(program.absolutePath())) {
     return QString::fromStdString(WithCfgExtension(executable.toStdString()));
   }
   const QString configHome = QDir::isAbsolutePath(xdgConfigHome)

@@ -1,8 +1,8 @@
 #pragma once
-// Where the automatic configuration file lives. Beside the program while its
-// folder can be written; an installed program sits in a folder only the
-// administrator may change, so its users keep the file in their own
-// configuration folder instead.
+// Where the automatic configuration file lives. Beside a program in a build
+// tree or an unpacked folder while that folder can be written; an installed
+// program's folder belongs to the system, whoever runs it (root may write
+// there), so its users keep the file in their own configuration folder.
 
 #include <QString>
 
@@ -10,7 +10,9 @@ namespace quarvel {
 
 // `executable` with its extension replaced by ".Cfg" (appended when it has
 // none) when the executable's folder is writable for this process (effective
-// user, read-only mounts count as not writable); otherwise
+// user, read-only mounts count as not writable) and the program is not
+// installed (no ../share/applications/quarvel.desktop beside its folder, as
+// the install rules put there); otherwise
 // `configHome`/quarvel/quarvel.Cfg, where `configHome` is `xdgConfigHome`
 // when that is an absolute path and `home`/.config when it is not (unset,
 // empty or relative).

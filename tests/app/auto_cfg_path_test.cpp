@@ -1,7 +1,8 @@
 // Where the automatic configuration file goes: beside the program when the
-// program's folder is writable for the user running it, else in the user's
-// configuration folder. Writability is tried for real: a root-owned folder as
-// user "nobody", and a read-only mount that stops root too.
+// program's folder is writable for the user running it and the program is
+// not installed, else in the user's configuration folder. Writability is
+// tried for real: a root-owned folder as user "nobody", and a read-only mount
+// that stops root too.
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@ enum Folder {
   kRootsAsNobody,    // an installed program run by an ordinary user
   kNobodysAsNobody,  // a program a user built or unpacked in their home
   kReadOnlyMount,    // as root, on a file system mounted read-only
+  kInstalledAsRoot,  // installed (menu entry in ../share), run by root
 };
 
 // A tmpfs mounted read-only on `dir` for the life of the object.
@@ -77,6 +79,8 @@ class AutoCfgPathTest : public QObject {
         << int(kRootsAsNobody) << "quarvel" << "" << "home:.config/quarvel/quarvel.Cfg";
     QTest::newRow("installed: relative is ignored")
         << int(kRootsAsNobody) << "quarvel" << "cfg" << "home:.config/quarvel/quarvel.Cfg";
+    QTest::newRow("installed, run by root")
+        << int(kInstalledAsRoot) << "quarvel" << "/srv/cfg" << "/srv/cfg/quarvel/quarvel.Cfg";
     QTest::newRow("read-only mount stops root too")
         << int(kReadOnlyMount) << "quarvel" << "/srv/cfg" << "/srv/cfg/quarvel/quarvel.Cfg";
   }
@@ -91,7 +95,14 @@ class AutoCfgPathTest : public QObject {
     QVERIFY(dir.isValid());
     // Root's 0700 would keep "nobody" out of the folder altogether.
     QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
-    const QString exe = dir.filePath(program);
+    QString exe = dir.filePath(program);
+    if (folder == kInstalledAsRoot) {
+      QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+      QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("share/applications")));
+      QVERIFY(QFile(dir.filePath(QStringLiteral("share/applications/quarvel.desktop")))
+                  .open(QIODevice::WriteOnly));
+      exe = dir.filePath(QStringLiteral("bin/") + program);
+    }
     std::optional<ReadOnlyMount> readOnly;
     if (folder == kReadOnlyMount) {
       readOnly.emplace(dir.path());
@@ -112,7 +123,7 @@ class AutoCfgPathTest : public QObject {
     }
 
     if (expected.startsWith(QStringLiteral("exe:")))
-      expected = dir.filePath(expected.mid(4));
+      expected = QFileInfo(exe).dir().filePath(expected.mid(4));
     else if (expected.startsWith(QStringLiteral("home:")))
       expected = home + u'/' + expected.mid(5);
     QCOMPARE(chosen, expected);

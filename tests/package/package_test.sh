@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: packed by cpack from this build tree,
-# installed from the file with apt-get, run from /usr/bin, then removed, which
-# happens too when a step fails.
-#   package_test.sh BUILD-DIR CPACK BUILT-CLI
+# checked by lintian, installed from the file with apt-get, run from /usr/bin,
+# then removed, which happens too when a step fails.
+#   package_test.sh BUILD-DIR CPACK BUILT-CLI CLOSE-WINDOW-TOOL
 # Exit status 77 (skipped) when not root, a tool is missing or a quarvel
 # package was installed before (it is left alone).
 set -euo pipefail
 build=$1
 cpack=$2
 built_cli=$3
+close_window=$4
 
 [ "$(id -u)" -eq 0 ] || { echo "needs root to install a package"; exit 77; }
-for tool in apt-get dpkg dpkg-deb dpkg-query "$cpack"; do
+for tool in apt-get dpkg dpkg-deb dpkg-query "$cpack" Xvfb; do
   command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
 done
+# Set up by tools/quarvel.sh: a package test without them would pass unchecked.
+for tool in lintian man; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tools/quarvel.sh test installs it)"; exit 1; }
+done
+source "$(dirname "$0")/../app/installed/window_session.sh"
 
 # Anything but not-installed or left-over configuration files.
 package_state() {
@@ -33,6 +39,7 @@ cleanup() {
   if [ "$(package_state)" != not-installed ]; then
     dpkg --purge quarvel >/dev/null || echo "could not remove the package: dpkg --purge quarvel"
   fi
+  stop_x_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,25 +53,38 @@ debs=("$work"/pkg/quarvel_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { ls -l "$work/pkg"; fail "cpack made no single quarvel_*.deb"; }
 deb=${debs[0]}
 
+# Debian's own checks of the package: no error, no warning.
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian finds errors or warnings"; }
+
 # The fields, and the dependencies dpkg-shlibdeps found next to those listed by
-# hand: without them apt would install a window that cannot start.
+# hand: without them apt would install a window that cannot start. The fonts
+# that keep texts in their boxes are needed; the large Chinese face and the
+# toolkit's translations only recommended.
 [ "$(dpkg-deb -f "$deb" Package)" = quarvel ] || fail "package name"
 version=$(dpkg-deb -f "$deb" Version)
-depends=$(dpkg-deb -f "$deb" Depends)
-tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' >"$work/depends"
+names_of() { dpkg-deb -f "$deb" "$1" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//'; }
+names_of Depends >"$work/depends"
+names_of Recommends >"$work/recommends"
 for name in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libssl3 zlib1g libstdc++6 libc6 \
-            fonts-wqy-microhei fonts-noto-cjk fonts-liberation2 fonts-wine qt6-translations-l10n; do
-  grep -Fqx "$name" "$work/depends" || fail "Depends lacks $name: $depends"
+            fonts-wqy-microhei fonts-liberation2 fonts-wine; do
+  grep -Fqx "$name" "$work/depends" || fail "Depends lacks $name: $(dpkg-deb -f "$deb" Depends)"
+done
+for name in fonts-noto-cjk qt6-translations-l10n; do
+  grep -Fqx "$name" "$work/recommends" || fail "Recommends lacks $name"
+  ! grep -Fqx "$name" "$work/depends" || fail "$name is a hard dependency"
 done
 for field in Maintainer Description Section Priority Architecture; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field"
 done
 
 files=(/usr/bin/quarvel /usr/bin/quarvel-cli /usr/share/applications/quarvel.desktop
-       /usr/share/icons/hicolor/scalable/apps/quarvel.svg)
+       /usr/share/icons/hicolor/scalable/apps/quarvel.svg
+       /usr/share/doc/quarvel/copyright /usr/share/doc/quarvel/changelog.gz
+       /usr/share/man/man1/quarvel.1.gz /usr/share/man/man1/quarvel-cli.1.gz)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | sort >"$work/contents"
 printf '%s\n' "${files[@]}" | sort >"$work/expected"
-diff -u "$work/expected" "$work/contents" || fail "the package holds other files than the four"
+diff -u "$work/expected" "$work/contents" || fail "the package holds other files than the expected ones"
 
 # The set-up installs every dependency, so apt installs the package alone: no
 # download, and nothing else stays behind when it is removed.
@@ -108,15 +128,36 @@ for f in flash.Cfg flash.bin flash.txt; do
   cmp "$work/installed/$f" "$work/built/$f" || fail "$f differs between installed and built quarvel-cli"
 done
 
-# The installed window starts (libraries and plugins resolve) and stays up.
-mkdir "$work/home"
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=offscreen \
-  /usr/bin/quarvel >"$work/window.log" 2>&1 &
-window=$!
-sleep 2
-kill -0 "$window" 2>/dev/null || { wait "$window" || true; cat "$work/window.log"; fail "/usr/bin/quarvel ended at start"; }
-kill "$window"
-wait "$window" 2>/dev/null || true
+# The manual page of quarvel-cli names every command and option its --help
+# texts name.
+man -P cat quarvel-cli >"$work/man.txt" 2>"$work/man.err" || { cat "$work/man.err"; fail "man quarvel-cli"; }
+man -P cat quarvel >/dev/null 2>&1 || fail "man quarvel"
+commands=$(/usr/bin/quarvel-cli --help | awk '/^commands:/ { on = 1; next } on && /^$/ { exit }
+                                               on && /^  [a-z]/ { print $1 }')
+[ -n "$commands" ] || fail "quarvel-cli --help lists no commands"
+{
+  /usr/bin/quarvel-cli --help
+  for command in $commands; do /usr/bin/quarvel-cli "$command" --help; done
+} | grep -o -- '--[a-z][a-z-]*' | sort -u >"$work/options"
+while read -r option; do
+  grep -Fq -- "$option" "$work/man.txt" || fail "man quarvel-cli does not show $option"
+done <"$work/options"
+for command in $commands; do
+  grep -Fq "quarvel-cli $command" "$work/man.txt" || fail "man quarvel-cli does not show $command"
+done
+
+# The installed window started by root, with the automatic configuration on
+# (its file exists): the list is written back to root's configuration folder,
+# never beside the program in /usr/bin, which root could write to.
+mkdir -p "$work/root/.config/quarvel"
+cfg=$work/root/.config/quarvel/quarvel.Cfg
+/usr/bin/quarvel-cli add "$cfg" "$work/a.bin" >/dev/null
+before_inode=$(stat -c %i "$cfg")
+start_x_server "$work"
+(exec env -u XDG_CONFIG_HOME HOME="$work/root" QT_QPA_PLATFORM=xcb /usr/bin/quarvel) 2>"$work/window.log" &
+close_window_of $! "$close_window" "$work/window.log"
+[ "$(stat -c %i "$cfg")" != "$before_inode" ] || fail "root's window did not write $cfg at close"
+[ ! -e /usr/bin/quarvel.Cfg ] || { rm -f /usr/bin/quarvel.Cfg; fail "root's window wrote /usr/bin/quarvel.Cfg"; }
 
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q -o DPkg::Lock::Timeout=120 quarvel \
   >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get remove quarvel"; }

@@ -17,10 +17,10 @@ done
 id nobody >/dev/null 2>&1 || { echo "no user nobody"; exit 77; }
 nobody_group=$(id -gn nobody)
 
+source "$(dirname "$0")/window_session.sh"
 work=$(mktemp -d)
-xpid=
 cleanup() {
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+  stop_x_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,16 +34,7 @@ head -c 100 /dev/urandom >"$home/fw/a.bin"
 head -c 50 /dev/urandom >"$home/fw/b.bin"
 chown -R nobody:"$nobody_group" "$home"
 
-# An X server that lets any local user in and does not reset when its last
-# client leaves (a start racing that reset fails); it writes its display number.
-Xvfb -displayfd 4 -ac -noreset -nolisten tcp -screen 0 1280x1024x24 4>"$work/display" >/dev/null 2>&1 &
-xpid=$!
-for i in $(seq 200); do
-  grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q '^[0-9]' "$work/display" || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+start_x_server "$work"
 
 as_nobody() {
   setpriv --reuid=nobody --regid="$nobody_group" --clear-groups \
@@ -57,30 +48,7 @@ run_window() {
   (exec setpriv --reuid=nobody --regid="$nobody_group" --clear-groups \
      env -i HOME="$home" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb PATH=/usr/bin:/bin \
      "$bin/quarvel") 2>"$work/stderr" &
-  local pid=$!
-  local i
-  for i in $(seq 200); do
-    "$close_window" "$pid" "Quarvel" && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  for i in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    echo "FAIL: the window did not close (a box left open?)"
-    cat "$work/stderr"
-    exit 1
-  fi
-  local status=0
-  wait "$pid" || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "FAIL: quarvel ended with status $status"
-    cat "$work/stderr"
-    exit 1
-  fi
+  close_window_of $! "$close_window" "$work/stderr"
 }
 
 fail() { echo "FAIL: $*"; exit 1; }
