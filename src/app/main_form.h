@@ -190,8 +190,9 @@ class TForm1 : public QMainWindow {
   void acSaveBinExecute();
 
   // --- configuration (main_form_config.cpp) ---
-  bool LoadCfgFile(const QString& fileName);
-  bool SaveCfgFile(const QString& fileName);
+  // On failure `why` (when given) names the file and the reason.
+  bool LoadCfgFile(const QString& fileName, QString* why = nullptr);
+  bool SaveCfgFile(const QString& fileName, QString* why = nullptr);
   void acOpenCfgExecute();
   void acSaveCfgExecute();
   void acAtuoLoadCfgExecute();

@@ -16,17 +16,26 @@ namespace {
 const QString kCfgFilter = QStringLiteral("Config File (*.Cfg)|*.Cfg|Any file (*.*)|*.*");
 const QString kCaptionError = QStringLiteral("错误");
 
+// The core's reason, for the box's detail text.
+bool Reported(bool ok, const std::string& reason, QString* why) {
+  if (!ok && why) *why = QString::fromStdString(reason);
+  return ok;
+}
+
 }  // namespace
 
-bool TForm1::LoadCfgFile(const QString& fileName) {
-  return quarvel::LoadCfgFile(table_, CorePath(fileName));
+bool TForm1::LoadCfgFile(const QString& fileName, QString* why) {
+  std::string reason;
+  return Reported(quarvel::LoadCfgFile(table_, CorePath(fileName), &reason), reason, why);
 }
 
 // The file stores the fixed kCfgTableId rather than winId(): asking for the
 // native handle would turn the grid into a native child window, and a fixed
 // value keeps the files of equal tables identical.
-bool TForm1::SaveCfgFile(const QString& fileName) {
-  return quarvel::SaveCfgFile(table_, CorePath(fileName), kCfgTableId);
+bool TForm1::SaveCfgFile(const QString& fileName, QString* why) {
+  std::string reason;
+  return Reported(quarvel::SaveCfgFile(table_, CorePath(fileName), kCfgTableId, &reason), reason,
+                  why);
 }
 
 void TForm1::acOpenCfgExecute() {
@@ -36,8 +45,8 @@ void TForm1::acOpenCfgExecute() {
   OpenDialog->Title = QStringLiteral("加载配置");
   if (!OpenDialog->Execute(this)) return;
   FCfgFileName = OpenDialog->FileName;
-  if (!LoadCfgFile(FCfgFileName)) {
-    ShowMessageBox(this, QStringLiteral("无法打开配置文件！"), kCaptionError, BoxIcon::Error);
+  if (QString why; !LoadCfgFile(FCfgFileName, &why)) {
+    ShowMessageBox(this, QString::fromUtf8(kMsgCannotOpenCfg), kCaptionError, BoxIcon::Error, why);
   }
 }
 
@@ -49,8 +58,8 @@ void TForm1::acSaveCfgExecute() {
   SaveDialog->Title = QStringLiteral("保存配置");
   if (!SaveDialog->Execute(this)) return;
   FCfgFileName = SaveDialog->FileName;
-  if (!SaveCfgFile(FCfgFileName)) {
-    ShowMessageBox(this, QStringLiteral("无法保存配置文件！"), kCaptionError, BoxIcon::Error);
+  if (QString why; !SaveCfgFile(FCfgFileName, &why)) {
+    ShowMessageBox(this, QString::fromUtf8(kMsgCannotSaveCfg), kCaptionError, BoxIcon::Error, why);
   }
 }
 
@@ -74,11 +83,12 @@ void TForm1::AutoLoadCfg() {
   const QString path = AutoCfgFileName();
   if (!QFileInfo(path).isFile()) return;
   acAtuoLoadCfg->setChecked(true);
-  if (LoadCfgFile(path)) return;
+  QString why;
+  if (LoadCfgFile(path, &why)) return;
   ShowMessageBox(this,
                  QStringLiteral("无法加载自动保存的配置文件，请检查配置文件\"") +
                      QFileInfo(path).fileName() + QStringLiteral("\"！"),
-                 kCaptionError, BoxIcon::Error);
+                 kCaptionError, BoxIcon::Error, why);
   table_.SetRowCount(2);
   quarvel::ClearFirstRow(table_);
 }

@@ -1,5 +1,6 @@
 #include "app/message_box.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
@@ -28,7 +29,8 @@ class PlacedMessageBox : public QMessageBox {
 
 }  // namespace
 
-void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon) {
+void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
+                    const QString& detail) {
   QMessageBox::Icon qtIcon = QMessageBox::Warning;
   switch (icon) {
     case BoxIcon::Warning: qtIcon = QMessageBox::Warning; break;
@@ -36,6 +38,11 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
     case BoxIcon::Information: qtIcon = QMessageBox::Information; break;
   }
   PlacedMessageBox box(qtIcon, caption, text, QMessageBox::Ok, owner);
+  box.setInformativeText(detail);
+  // A detail names a file by its full path: room for a good part of it on
+  // one line, not a column a few words wide under a short message.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    label->setMinimumWidth(box.fontMetrics().averageCharWidth() * 50);
   box.exec();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The program's warning and error boxes: modal, owned by the main window,
-// one OK button, the message alone.
+// one OK button, the message and, where a file operation failed, its reason.
 
 #include <QString>
 
@@ -10,7 +10,9 @@ namespace quarvel {
 
 enum class BoxIcon { Warning, Error, Information };
 
-// Shows a real modal QMessageBox and waits until it is closed.
-void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon);
+// Shows a real modal QMessageBox and waits until it is closed. A `detail`
+// (which file, and why it failed) is shown under the message.
+void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
+                    const QString& detail = {});
 
 }  // namespace quarvel

@@ -34,9 +34,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kMsgCannotOpenCfg = "无法打开配置文件！";
-constexpr const char* kMsgCannotSaveCfg = "无法保存配置文件！";
-
 void Fail(const std::string& message, const std::string& file = {}) {
   std::cerr << "quarvel-cli: " << message;
   if (!file.empty()) std::cerr << ' ' << file;
@@ -44,15 +41,19 @@ void Fail(const std::string& message, const std::string& file = {}) {
 }
 
 // Loads CONFIG into a set-up table. A missing CONFIG gives the empty list
-// only where the command may create it.
+// only where the command may create it, and only under a name it may have.
 bool LoadTable(FileTable& table, const std::string& config, bool mayBeMissing) {
   SetUpTable(table);
-  if (mayBeMissing && !IsExistingFile(config)) return true;
-  if (!LoadCfgFile(table, config)) {
-    Fail(kMsgCannotOpenCfg, config);
+  std::string why;
+  if (mayBeMissing && !IsExistingFile(config)) {
+    why = RefuseCfgName(config);
+    if (why.empty()) return true;
+    FailWithReason(kMsgCannotSaveCfg, why);
     return false;
   }
-  return true;
+  if (LoadCfgFile(table, config, &why)) return true;
+  FailWithReason(kMsgCannotOpenCfg, why);
+  return false;
 }
 
 std::string WaitText(const Arguments& a) {
@@ -83,8 +84,9 @@ void LockNotTaken(const Arguments& a, const FolderLock& lock, const std::string&
 }
 
 bool SaveTable(const FileTable& table, const std::string& config) {
-  if (SaveCfgFile(table, config)) return true;
-  Fail(kMsgCannotSaveCfg, config);
+  std::string why;
+  if (SaveCfgFile(table, config, kCfgTableId, &why)) return true;
+  FailWithReason(kMsgCannotSaveCfg, why);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "alloc/address_assignment.h"
+#include "cli/cli_output.h"
 #include "config/cfg_file.h"
 #include "merge/memory_map.h"
 #include "merge/memory_map_svg.h"
@@ -27,7 +28,10 @@ int Failed(const std::string& message) {
 int MapCommand(const Arguments& a) {
   FileTable table;
   SetUpTable(table);
-  if (!LoadCfgFile(table, a.config)) return Failed("无法打开配置文件！ " + a.config);
+  if (std::string why; !LoadCfgFile(table, a.config, &why)) {
+    FailWithReason(kMsgCannotOpenCfg, why);
+    return 1;
+  }
 
   const MemoryMap map = BuildMemoryMap(table, a.insert);
   if (map.rebuildStopped)

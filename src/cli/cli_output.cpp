@@ -1,7 +1,9 @@
 #include "cli/cli_output.h"
 
 #include <cstdio>
+#include <iostream>
 
+#include "encoding/utf8_text.h"
 #include "hex/hex_text.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
@@ -17,9 +19,15 @@ std::string Pad(const std::string& text, int width) {
 
 }  // namespace
 
+void FailWithReason(const std::string& message, const std::string& reason) {
+  std::cerr << "quarvel-cli: " << message << "\nquarvel-cli: " << reason << '\n';
+}
+
+// Bytes that are not UTF-8 (a hand-made configuration's texts) become
+// U+FFFD: JSON has no way to carry them, and a parser would reject the line.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (unsigned char c : RepairUtf8(text)) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

@@ -1,6 +1,6 @@
 #pragma once
-// How quarvel-cli prints a list, texts exactly as the table shows them, and
-// the summary of a merge for a build log.
+// How quarvel-cli prints a list, texts exactly as the table shows them, the
+// summary of a merge for a build log, and a failure with its reason.
 
 #include <string>
 #include <vector>
@@ -23,7 +23,11 @@ std::string ListAsText(const FileTable& table);
 std::string MergeAsJson(const std::string& image, const std::string& report, const std::string& format,
                         const ImageDigest& digest, const std::vector<RowPlacement>& rows, bool insertMode);
 
-// JSON string literal of a UTF-8 text, quotes included.
+// A failure on stderr: the message, then the file and the reason on a line
+// of their own.
+void FailWithReason(const std::string& message, const std::string& reason);
+
+// JSON string literal of a text, quotes included; always valid UTF-8.
 std::string JsonString(const std::string& text);
 
 // Terminal columns a UTF-8 text takes: East Asian wide characters count 2.

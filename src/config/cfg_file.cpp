@@ -2,60 +2,68 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <new>
 
 #include "config/cfg_reader.h"
+#include "merge/output_check.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
 #include "platform/pending_file.h"
+#include "table/file_name.h"
 
 namespace quarvel {
 
 namespace {
 
-std::string SystemError(const char* what, const std::string& path) {
-  return std::string(what) + " " + path + ": " + std::strerror(errno);
+// The line that says which file and why: "p.Cfg"：磁盘空间不足。
+std::string Detail(const std::string& path, const std::string& reason) {
+  return QuotedPath(PrintableName(path)) + "：" + reason + "。";
+}
+
+void Tell(std::string* error, const std::string& path, const std::string& reason) {
+  if (error) *error = Detail(path, reason);
 }
 
 bool Save(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
+  if (std::string refusal = RefuseCfgName(path); !refusal.empty()) {
+    if (error) *error = std::move(refusal);
+    return false;
+  }
   const std::string bytes = WriteCfg(table, id);
   // The new file replaces what the name leads to, with its permissions.
   PendingFile file;
-  if (!file.Create(path)) {
-    if (error) *error = SystemError("cannot create", path);
-    return false;
-  }
-  const char* failed = nullptr;
-  if (!file.WriteAll(bytes)) {
-    failed = "cannot write";
-  } else if (!FlushFile(file.handle())) {
-    failed = "cannot flush";
-  } else if (!file.Commit()) {
-    failed = "cannot replace";
-  }
-  if (failed && error) *error = SystemError(failed, path);
-  return failed == nullptr;
+  const bool ok = file.Create(path) && file.WriteAll(bytes) && FlushFile(file.handle()) && file.Commit();
+  if (!ok) Tell(error, path, FileErrorText(errno));
+  return ok;
 }
 
 bool Load(FileTable& table, const std::string& path, std::string* error) {
+  if (std::string refusal = RefuseCfgName(path); !refusal.empty()) {
+    if (error) *error = std::move(refusal);
+    return false;
+  }
   const FileHandle fd = OpenFileToRead(path);
   if (fd == kNoFile) {
-    if (error) *error = SystemError("cannot open", path);
+    const int failure = errno;
+    // Some systems do not open a folder at all.
+    Tell(error, path,
+         failure == ENOENT                  ? std::string("文件不存在")
+         : KindOf(path) == FileKind::Folder ? FileErrorText(EISDIR)
+                                            : FileErrorText(failure));
     return false;
   }
   OpenFileStatus st;
   bool ok = StatusOf(fd, st);
   if (!ok) {
-    if (error) *error = SystemError("cannot inspect", path);
+    Tell(error, path, FileErrorText(errno));
   } else if (st.kind != FileKind::Regular) {
     ok = false;
-    if (error) *error = path + " is not a configuration file (not a regular file)";
+    Tell(error, path, st.kind == FileKind::Folder ? FileErrorText(EISDIR) : "不是普通文件");
   } else if (st.length > kCfgMaxFileSize) {
     ok = false;
-    if (error) {
-      *error = path + " is too large for a configuration file (" + std::to_string(st.length) +
-               " bytes, at most " + std::to_string(kCfgMaxFileSize) + ")";
-    }
+    Tell(error, path,
+         "文件有 " + std::to_string(st.length) + " 字节，超过了配置文件的上限 " +
+             std::to_string(kCfgMaxFileSize) + " 字节");
   }
   std::string bytes;
   if (ok) {
@@ -73,7 +81,7 @@ bool Load(FileTable& table, const std::string& path, std::string* error) {
       const ptrdiff_t n = ReadSome(fd, to, room);
       if (n < 0) {
         ok = false;
-        if (error) *error = SystemError("cannot read", path);
+        Tell(error, path, FileErrorText(errno));
       }
       if (n <= 0) break;
       if (full) bytes.append(more, static_cast<size_t>(n));
@@ -82,10 +90,19 @@ bool Load(FileTable& table, const std::string& path, std::string* error) {
     bytes.resize(done);
   }
   CloseFile(fd);
-  return ok && ReadCfg(table, bytes, error);
+  if (!ok) return false;
+  std::string fault;
+  if (ReadCfg(table, bytes, &fault)) return true;
+  Tell(error, path, "不是有效的配置文件（" + fault + "）");
+  return false;
 }
 
 }  // namespace
+
+std::string RefuseCfgName(const std::string& path) {
+  const auto fault = CheckFileName(path);
+  return fault ? Detail(path, NameFaultText(*fault)) : std::string();
+}
 
 std::string WithCfgExtension(std::string_view path) {
   const size_t dot = path.rfind('.');
@@ -96,8 +113,11 @@ std::string WithCfgExtension(std::string_view path) {
 bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
   try {
     return Save(table, path, id, error);
+  } catch (const std::bad_alloc&) {
+    Tell(error, path, "内存不足");
+    return false;
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
+    Tell(error, path, e.what());
     return false;
   }
 }
@@ -105,8 +125,11 @@ bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, st
 bool LoadCfgFile(FileTable& table, const std::string& path, std::string* error) {
   try {
     return Load(table, path, error);
+  } catch (const std::bad_alloc&) {
+    Tell(error, path, "内存不足");
+    return false;
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
+    Tell(error, path, e.what());
     return false;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Configuration files on disk. Neither function throws; a failure is the
-// result false and the caller decides what the user sees.
+// result false with the file and the reason in words, and the caller decides
+// what the user sees.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,16 @@
 #include "table/file_table.h"
 
 namespace quarvel {
+
+// What the user is told of a failed open or save. The `error` of the two
+// functions below goes on the line under it: the file and the reason in
+// words ("p.Cfg"：没有访问权限。). Both refuse a name that a source could not
+// have (see CheckFileName).
+inline constexpr const char* kMsgCannotOpenCfg = "无法打开配置文件！";
+inline constexpr const char* kMsgCannotSaveCfg = "无法保存配置文件！";
+
+// The line for a name that a configuration file may not have, or empty.
+std::string RefuseCfgName(const std::string& path);
 
 // Writes the table to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`; an earlier file at `path` stays untouched unless

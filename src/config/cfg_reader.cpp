@@ -174,11 +174,11 @@ Values<N> ReadRecord(ByteCursor& in, const ValueSpec (&specs)[N]) {
     for (size_t i = 0; i < N; ++i) {
       if (SameName(specs[i].name, name)) index = i;
     }
-    if (index == N && !SameName(name, "Tag")) in.Fail("unknown value " + Printable(name));
+    if (index == N && !SameName(name, "Tag")) in.Fail("未知的值 " + Printable(name));
     TaggedValue v = in.Value();
     const ValueSpec tagSpec{"Tag", Type::Integer};
     if (!Fits(index == N ? tagSpec : specs[index], v)) {
-      in.Fail("value " + Printable(name) + " has the wrong type or an unknown name");
+      in.Fail("值 " + Printable(name) + " 的类型或取值不对");
     }
     if (index < N) values[index] = std::move(v);
   }
@@ -188,7 +188,7 @@ Values<N> ReadRecord(ByteCursor& in, const ValueSpec (&specs)[N]) {
 template <size_t N>
 const TaggedValue& Required(const ByteCursor& in, const Values<N>& values, size_t index,
                             const ValueSpec (&specs)[N]) {
-  if (!values[index]) in.Fail("value " + std::string(specs[index].name) + " is missing");
+  if (!values[index]) in.Fail("缺少值 " + std::string(specs[index].name));
   return *values[index];
 }
 
@@ -218,15 +218,15 @@ void ReadAll(FileTable& table, ByteCursor& in) {
   const int64_t colCount = Required(in, head, tvColCount, kTableValues).integer;
   const int64_t rowCount = Required(in, head, tvRowCount, kTableValues).integer;
   const bool fullGrid = Required(in, head, tvFullGrid, kTableValues).tag == tagTrue;
-  if (colCount != kColumnCount) in.Fail("the table does not have 8 columns");
-  if (rowCount < 2 || rowCount > kCfgMaxRows) in.Fail("the row count is out of range");
+  if (colCount != kColumnCount) in.Fail("表格不是 8 列");
+  if (rowCount < 2 || rowCount > kCfgMaxRows) in.Fail("行数超出范围");
   if (fullGrid) {
     const std::string_view widths =
         head[tvColWidths] ? std::string_view(head[tvColWidths]->text) : std::string_view();
     const std::string_view heights =
         head[tvRowHeights] ? std::string_view(head[tvRowHeights]->text) : std::string_view();
-    if (!HasSizes(widths, colCount)) in.Fail("ColWidths does not hold a width per column");
-    if (!HasSizes(heights, rowCount)) in.Fail("RowHeights does not hold a height per row");
+    if (!HasSizes(widths, colCount)) in.Fail("ColWidths 没有给出每一列的宽度");
+    if (!HasSizes(heights, rowCount)) in.Fail("RowHeights 没有给出每一行的高度");
     table.ResetCells(static_cast<int>(rowCount));
   }
 
@@ -243,7 +243,7 @@ void ReadAll(FileTable& table, ByteCursor& in) {
     const int64_t col = fileCol - origin->first;
     const int64_t row = fileRow - origin->second;
     if (col < 0 || col >= kColumnCount || row < 0 || row >= table.RowCount()) {
-      in.Fail("a cell lies outside the table");
+      in.Fail("单元格位于表格之外");
     }
     const int c = static_cast<int>(col);
     const int r = static_cast<int>(row);
@@ -265,7 +265,7 @@ void ReadAll(FileTable& table, ByteCursor& in) {
 
     const auto graphic = ReadRecord(in, kGraphicValues);
     if (!SameName(Required(in, graphic, gvCellType, kGraphicValues).text, "ctDataImage")) {
-      in.Fail("a cell image is not a data image");
+      in.Fail("单元格图像不是数据图像");
     }
     const int image = static_cast<int>(Required(in, graphic, gvCellIndex, kGraphicValues).integer);
     if (!table.StoredText(c, r).empty()) {

@@ -131,16 +131,16 @@ void RecordWriter::Text(std::string_view name, std::string_view utf8) {
 }
 
 void ByteCursor::Fail(const std::string& what) const {
-  throw CfgFormatError("byte " + std::to_string(pos_) + ": " + what);
+  throw CfgFormatError("偏移 " + std::to_string(pos_) + " 处：" + what);
 }
 
 uint8_t ByteCursor::Byte() {
-  if (Remaining() < 1) Fail("the data ends inside a record");
+  if (Remaining() < 1) Fail("数据在一条记录的中间结束");
   return static_cast<uint8_t>(data_[pos_++]);
 }
 
 std::string_view ByteCursor::Bytes(uint64_t count) {
-  if (count > Remaining()) Fail("the data ends inside a record");
+  if (count > Remaining()) Fail("数据在一条记录的中间结束");
   std::string_view out = data_.substr(pos_, count);
   pos_ += count;
   return out;
@@ -156,14 +156,17 @@ uint32_t ByteCursor::U32() {
 std::string_view ByteCursor::ShortString() { return Bytes(Byte()); }
 
 void ByteCursor::RecordHead() {
-  if (Bytes(4) != kRecordSignature) Fail("a record does not start with TPF0");
+  if (Bytes(4) != kRecordSignature) {
+    pos_ -= 4;  // named where the record begins
+    Fail("记录不以 TPF0 开头");
+  }
   ShortString();
-  if (!ShortString().empty()) Fail("a record has a name");
+  if (!ShortString().empty()) Fail("记录带有名称");
 }
 
 std::string_view ByteCursor::NextValueName() {
   std::string_view name = ShortString();
-  if (name.empty() && Byte() != 0) Fail("a record holds nested records");
+  if (name.empty() && Byte() != 0) Fail("记录中嵌套了记录");
   return name;
 }
 
@@ -214,7 +217,7 @@ TaggedValue ByteCursor::Value() {
       break;
     default:
       --pos_;
-      Fail("unknown value tag " + std::to_string(v.tag));
+      Fail("未知的值类型 " + std::to_string(v.tag));
   }
   return v;
 }

@@ -6,6 +6,7 @@
 #include "platform/file_access.h"
 #include "platform/pending_file.h"
 #include "platform/same_file.h"
+#include "table/file_name.h"
 
 namespace quarvel {
 
@@ -43,6 +44,11 @@ std::string RefuseOutput(const std::string& path, OutputRole role,
                          const std::vector<std::string>& sources,
                          const std::vector<std::string>& configFiles) {
   const bool target = role == OutputRole::Target;
+  // A line break in the name would split the report's first line, and JSON
+  // cannot carry bytes that are not UTF-8.
+  if (const auto fault = CheckFileName(path)) {
+    return (target ? "目标" : "分配报告") + NameFaultText(*fault) + "，不能写入：" + PrintableName(path);
+  }
   const std::string named = (target ? "目标文件" : "分配报告") + QuotedPath(path);
   for (const std::string& source : sources) {
     if (!source.empty() && NamesSameFile(path, source)) return named + "是源文件之一，不能覆盖。";

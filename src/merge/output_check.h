@@ -1,7 +1,7 @@
 #pragma once
 // What an output of ours (target image, report, memory map) may replace:
 // never a listed source, a configuration file, a folder or special file, or
-// a file that could not be replaced; and the words that tell the user why a
+// a file that could not be replaced, and no name a source could not have; and the words that tell the user why a
 // file operation failed.
 
 #include <string>

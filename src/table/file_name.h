@@ -1,7 +1,7 @@
 #pragma once
-// Source file names as the system hands them over (any bytes but "/" and
-// NUL): which ones the table takes, and a printable form of any of them for
-// messages and listings.
+// File names as the system hands them over (any bytes but "/" and NUL):
+// which ones the table takes and our outputs may have, and a printable form
+// of any of them for messages and listings.
 
 #include <optional>
 #include <string>
@@ -17,6 +17,9 @@ enum class NameFault {
 // nullopt for a name the table can hold. Bytes that are not UTF-8 are
 // reported before control characters.
 std::optional<NameFault> CheckFileName(std::string_view name);
+
+// The fault in words, beginning with "文件名" ("文件名含有控制字符（如换行符）").
+std::string NameFaultText(NameFault fault);
 
 // The name on one line and readable: control characters escaped as "\n",
 // "\r", "\t", "\x1B" (C0, DEL) or "\u0085" (C1, and the line and paragraph

@@ -26,6 +26,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/main_form.h"
@@ -77,8 +78,16 @@ QByteArray FileOf(const FileTable& table) {
 }
 
 const QString kErrorIcon = QString::number(QMessageBox::Critical);
-const QString kOpenError = QStringLiteral("错误|无法打开配置文件！|") + kErrorIcon;
-const QString kSaveError = QStringLiteral("错误|无法保存配置文件！|") + kErrorIcon;
+// A failure box as ModalScript notes it: the fixed message, then the file and
+// the reason as its detail text.
+QString OpenError(const QString& path, const QString& reason) {
+  return QStringLiteral("错误|无法打开配置文件！|") + kErrorIcon + u'|' + u'"' + path + u'"' + u'：' +
+         reason + u'。';
+}
+QString SaveError(const QString& path, const QString& reason) {
+  return QStringLiteral("错误|无法保存配置文件！|") + kErrorIcon + u'|' + u'"' + path + u'"' + u'：' +
+         reason + u'。';
+}
 
 QString AutoPath() { return QCoreApplication::applicationFilePath() + QStringLiteral(".Cfg"); }
 
@@ -176,7 +185,8 @@ class ConfigCommandsTest : public QObject {
     answers_->Then(test::PressBoxButton(QMessageBox::Ok));
     form_->acOpenCfg->trigger();
     QVERIFY(answers_->AllAnswered());
-    QCOMPARE(answers_->TakeSeen().value(1), kOpenError);
+    QCOMPARE(answers_->TakeSeen().value(1),
+             OpenError(Path("bad.Cfg"), QStringLiteral("不是有效的配置文件（偏移 5 处：数据在一条记录的中间结束）")));
     QCOMPARE(form_->FCfgFileName, Path("bad.Cfg"));
     QCOMPARE(FileOf(form_->Table()), before);
 
@@ -199,11 +209,70 @@ class ConfigCommandsTest : public QObject {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
     QVERIFY(answers_->AllAnswered());
-    QCOMPARE(answers_->TakeSeen().value(2), kSaveError);
+    QCOMPARE(answers_->TakeSeen().value(2), SaveError(Path("keep.Cfg"), QStringLiteral("文件超过允许的大小")));
     QCOMPARE(form_->FCfgFileName, Path("keep.Cfg"));
     QCOMPARE(ReadFileBytes(Path("keep.Cfg")), earlier);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files),
              (QStringList{"a.bin", "b.bin", "bad.Cfg", "keep.Cfg"}));  // no temporary left
+  }
+
+  // More failures with their reasons: a file over the size limit is not
+  // read; a save into a folder the user may not write, or under a name a
+  // source could not have, writes nothing.
+  void failuresNameTheFileAndTheReason_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<QString>("shown");  // the name as the detail shows it
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("over the size limit") << "disk.img" << true << false << "disk.img"
+                                         << "文件有 671088641 字节，超过了配置文件的上限 671088640 字节";
+    QTest::newRow("folder the user may not write") << "locked/p.Cfg" << false << true << "locked/p.Cfg"
+                                                   << "没有访问权限";
+    QTest::newRow("control character") << "tab\tname.Cfg" << false << false << "tab\\tname.Cfg"
+                                       << "文件名含有控制字符（如换行符）";
+  }
+  void failuresNameTheFileAndTheReason() {
+    QFETCH(QString, name);
+    QFETCH(bool, open);
+    QFETCH(bool, asNobody);
+    QFETCH(QString, shown);
+    QFETCH(QString, reason);
+    // The user's folder, with a folder of root's in it.
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    QVERIFY(QDir(user.path()).mkdir(QStringLiteral("locked")));
+    if (asNobody && !test::GiveToNobody(user.path())) QSKIP("no user nobody");
+    QVERIFY(lchown(QFile::encodeName(user.filePath(QStringLiteral("locked"))).constData(), 0, 0) == 0);
+    const QString path = user.filePath(name);
+    if (open) {
+      QFile big(path);
+      QVERIFY(big.open(QIODevice::WriteOnly));
+      QVERIFY(big.resize(static_cast<qint64>(kCfgMaxFileSize) + 1));  // sparse
+    }
+    Start();
+    AddFiles();
+    const QByteArray before = FileOf(form_->Table());
+    const QStringList filesBefore = QDir(user.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    answers_->Then(TypePath(path));
+    if (!open) answers_->Then(test::PressBoxButton(QMessageBox::Yes));  // create it
+    answers_->Then(test::PressBoxButton(QMessageBox::Ok));
+    {
+      std::optional<test::AsNobody> nobody;
+      if (asNobody) {
+        nobody.emplace();
+        QVERIFY(nobody->active());
+      }
+      (open ? form_->acOpenCfg : form_->acSaveCfg)->trigger();
+    }
+    QVERIFY(answers_->AllAnswered());
+    const QString detail = user.filePath(shown);
+    QCOMPARE(answers_->TakeSeen().constLast(), open ? OpenError(detail, reason) : SaveError(detail, reason));
+    QCOMPARE(form_->FCfgFileName, path);
+    QCOMPARE(FileOf(form_->Table()), before);
+    QCOMPARE(QDir(user.path()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+    QVERIFY(QDir(user.filePath(QStringLiteral("locked"))).isEmpty());
   }
 
   void startsWithoutAutomaticFile() {
@@ -251,11 +320,14 @@ class ConfigCommandsTest : public QObject {
 
   void damagedAutomaticFile_data() {
     QTest::addColumn<int>("keep");  // bytes of a good file kept; -1: none
-    QTest::newRow("empty file") << -1;
-    QTest::newRow("cut inside row 1") << 113 + 54 + 56 + 54 + 58 + 4 * 40 + 48 + 20;
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("empty file") << -1 << QByteArray("偏移 0 处：数据在一条记录的中间结束");
+    QTest::newRow("cut inside row 1") << 113 + 54 + 56 + 54 + 58 + 4 * 40 + 48 + 20
+                                      << QByteArray("偏移 561 处：数据在一条记录的中间结束");
   }
   void damagedAutomaticFile() {
     QFETCH(int, keep);
+    QFETCH(QByteArray, reason);
     FileTable good;
     SetUpTable(good);
     good.SetCell(colFileName, 1, "/fw/a.bin");
@@ -282,7 +354,8 @@ class ConfigCommandsTest : public QObject {
     QCOMPARE(answers_->TakeSeen(),
              QStringList{QStringLiteral("错误|无法加载自动保存的配置文件，请检查配置文件\"") +
                          QFileInfo(AutoPath()).fileName() + QStringLiteral("\"！|") + kErrorIcon +
-                         QStringLiteral(" (window hidden)")});
+                         u'|' + u'"' + AutoPath() + QStringLiteral("\"：不是有效的配置文件（") +
+                         QString::fromUtf8(reason) + QStringLiteral("）。 (window hidden)")});
     QVERIFY(form_->acAtuoLoadCfg->isChecked());
     QCOMPARE(form_->RowCount(), 2);
     QCOMPARE(form_->GetCell(colFileName, 1), QString());
@@ -382,7 +455,8 @@ class ConfigCommandsTest : public QObject {
     QCOMPARE(answers_->TakeSeen(),
              QStringList{QStringLiteral("错误|无法加载自动保存的配置文件，请检查配置文件"
                                         "\"quarvel.Cfg\"！|") +
-                         kErrorIcon + QStringLiteral(" (window hidden)")});
+                         kErrorIcon + u'|' + u'"' + userCfg +
+                         QStringLiteral("\"：不是有效的配置文件（偏移 0 处：记录不以 TPF0 开头）。 (window hidden)")});
 
     // Turning the toggle off deletes the file there; the folder stays.
     QVERIFY(form_->acAtuoLoadCfg->isChecked());

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli_test_support.h"
+#include "config/cfg_file.h"
 #include "platform/pending_file.h"
 
 namespace {
@@ -205,6 +206,55 @@ TEST_F(CliFaultTest, RefusedMergesLeaveEverythingAsItWas) {
       EXPECT_EQ(r.err, "quarvel-cli: " + c.message + "\n");
       EXPECT_EQ(Changes(before, Snapshot(folder)), "");
     }
+  }
+}
+
+// A target, map or configuration name that a source could not have is
+// refused before anything is written, and named printably: a line break
+// would split the report's first line, bytes that are not UTF-8 would make
+// the JSON summary unreadable.
+TEST_F(CliFaultTest, NamesASourceCouldNotHaveAreRefused) {
+  const fs::path folder = dir_ / "w";
+  fs::create_directory(folder);
+  const auto in = [&](const std::string& name) { return (folder / name).string(); };
+  const std::string a = in("a.bin");
+  std::ofstream(a, std::ios::binary) << "AAAA";
+  const std::string cfg = in("p.Cfg");
+  ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
+  // A configuration that got such a name some other way.
+  fs::copy_file(cfg, in("cr\r\nlf.Cfg"));
+
+  const std::string control = "文件名含有控制字符（如换行符）";
+  const std::string notUtf8 = "文件名不是有效的 UTF-8 编码";
+  const auto refusedTarget = [&](const std::string& fault, const std::string& shown) {
+    return "目标" + fault + "，不能写入：" + in(shown);
+  };
+  const auto refusedCfg = [&](const char* message, const std::string& fault, const std::string& shown) {
+    return std::string(message) + "\nquarvel-cli: \"" + in(shown) + "\"：" + fault + "。";
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"merge", cfg, "-o", in("cr\r\nlf.hex"), "--format", "ihex"}, refusedTarget(control, "cr\\r\\nlf.hex")},
+      {{"merge", cfg, "-o", in("\xFF\xFE.bin"), "--json"}, refusedTarget(notUtf8, "\\xFF\\xFE.bin")},
+      {{"merge", cfg, "-o", in("tab\t.bin")}, refusedTarget(control, "tab\\t.bin")},
+      {{"map", cfg, "-o", in("m\n.svg")}, refusedTarget(control, "m\\n.svg")},
+      {{"add", in("new\n.Cfg"), a}, refusedCfg(quarvel::kMsgCannotSaveCfg, control, "new\\n.Cfg")},
+      {{"add", in("\xFF.Cfg"), a}, refusedCfg(quarvel::kMsgCannotSaveCfg, notUtf8, "\\xFF.Cfg")},
+      {{"add", in("cr\r\nlf.Cfg"), a}, refusedCfg(quarvel::kMsgCannotOpenCfg, control, "cr\\r\\nlf.Cfg")},
+      {{"rebuild", in("cr\r\nlf.Cfg")}, refusedCfg(quarvel::kMsgCannotOpenCfg, control, "cr\\r\\nlf.Cfg")},
+      {{"merge", in("cr\r\nlf.Cfg"), "-o", in("t.bin"), "--json"},
+       refusedCfg(quarvel::kMsgCannotOpenCfg, control, "cr\\r\\nlf.Cfg")},
+  };
+  const auto before = Snapshot(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    CliRun r = Cli(c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quarvel-cli: " + c.message + "\n");
+    EXPECT_EQ(Changes(before, Snapshot(folder)), "");
   }
 }
 

@@ -123,7 +123,7 @@ TEST_F(CliMapTest, RefusedTargetsLeaveEverythingAsItWas) {
 
   CliRun missing = Cli({"map", Path("none.Cfg"), "-o", Path("m.svg")});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "quarvel-cli: 无法打开配置文件！ " + Path("none.Cfg") + "\n");
+  EXPECT_EQ(missing.err, "quarvel-cli: 无法打开配置文件！\nquarvel-cli: \"" + Path("none.Cfg") + "\"：文件不存在。\n");
   EXPECT_FALSE(fs::exists(Path("m.svg")));
 }
 

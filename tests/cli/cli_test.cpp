@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,11 +191,57 @@ TEST_F(CliTest, BadConfigIsNeverOverwritten) {
                                              {"merge", cfg, "-o", Path("t.bin")}}) {
     CliRun r = Cli(args);
     EXPECT_EQ(r.exitCode, 1) << args[0];
-    EXPECT_EQ(r.err, "quarvel-cli: 无法打开配置文件！ " + cfg + "\n") << args[0];
+    EXPECT_EQ(r.err, "quarvel-cli: 无法打开配置文件！\nquarvel-cli: \"" + cfg +
+                         "\"：不是有效的配置文件（偏移 0 处：记录不以 TPF0 开头）。\n")
+        << args[0];
   }
   EXPECT_EQ(ReadAll(cfg), std::string(10, 'z'));
   EXPECT_FALSE(fs::exists(Path("t.bin")));
-  EXPECT_EQ(Cli({"list", Path("none.Cfg")}).exitCode, 1);
+}
+
+// The fixed first line, then which file and why, as the window's box shows
+// them.
+TEST_F(CliTest, ConfigurationFailuresSayWhichFileAndWhy) {
+  const std::string a = MakeFile("a.bin", 4);
+  const std::string tooLarge = Path("disk.img");
+  std::ofstream(tooLarge).close();
+  fs::resize_file(tooLarge, quarvel::kCfgMaxFileSize + 1);  // sparse
+  fs::create_directory(Path("folder.Cfg"));
+  const std::string notAFolder = MakeFile("file", 1);
+  const std::string open = "无法打开配置文件！", save = "无法保存配置文件！";
+  const struct {
+    std::vector<std::string> args;
+    std::string message, file, reason;
+    uint64_t sizeLimit = 0;  // for the run's files, when set
+  } cases[] = {
+      {{"list", Path("none.Cfg")}, open, Path("none.Cfg"), "文件不存在"},
+      {{"map", tooLarge, "-o", Path("m.svg")}, open, tooLarge,
+       "文件有 671088641 字节，超过了配置文件的上限 671088640 字节"},
+      {{"rebuild", Path("folder.Cfg")}, open, Path("folder.Cfg"), "这是一个文件夹"},
+      {{"merge", "/dev/null", "-o", Path("t.bin")}, open, "/dev/null", "不是普通文件"},
+      {{"add", Path("folder.Cfg"), a}, save, Path("folder.Cfg"), "这是一个文件夹"},
+      {{"add", notAFolder + "/p.Cfg", a}, save, notAFolder + "/p.Cfg", "路径中有一段不是文件夹"},
+      {{"add", Path("none/p.Cfg"), a}, save, Path("none/p.Cfg"), "文件夹不存在"},
+      {{"add", Path("big.Cfg"), a}, save, Path("big.Cfg"), "文件超过允许的大小", 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limited = old;
+    if (c.sizeLimit) limited.rlim_cur = c.sizeLimit;
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const pid_t pid = Start(c.args);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    CliRun r = Wait(pid);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "quarvel-cli: " + c.message + "\nquarvel-cli: \"" + c.file + "\"：" + c.reason + "。\n");
+  }
+  EXPECT_FALSE(fs::exists(Path("big.Cfg")));
+  EXPECT_FALSE(fs::exists(Path("m.svg")));
+  EXPECT_TRUE(fs::is_empty(Path("folder.Cfg")));
 }
 
 TEST_F(CliTest, RebuildPutsTheListIntoAddressOrder) {

@@ -50,14 +50,14 @@ TEST_F(CfgFile, FileOverTheLimitIsRefusedUnread) {
   setrlimit(RLIMIT_AS, &old);
 
   EXPECT_FALSE(loaded);
-  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  EXPECT_NE(error.find("超过了配置文件的上限"), std::string::npos) << error;
   EXPECT_EQ(WriteCfg(t), WriteCfg(ExampleTable()));
 
   // The same head in a file of ordinary size is read, and fails on what
   // follows it.
   fs::resize_file(path, 4096);
   EXPECT_FALSE(LoadCfgFile(t, path.string(), &error));
-  EXPECT_EQ(error.find("too large"), std::string::npos) << error;
+  EXPECT_EQ(error.find("超过了配置文件的上限"), std::string::npos) << error;
 }
 
 TEST_F(CfgFile, FailedSaveLeavesNoTraceAndTheEarlierFile) {

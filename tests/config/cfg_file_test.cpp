@@ -43,11 +43,16 @@ TEST_F(CfgFile, LoadFailures) {
   const fs::path empty = dir_ / "empty.Cfg";
   fs::create_directory(folder);
   std::ofstream(empty).close();
-  for (const fs::path& p : {missing, folder, empty}) {
+  const std::pair<fs::path, std::string> cases[] = {
+      {missing, "文件不存在"},
+      {folder, "这是一个文件夹"},
+      {empty, "不是有效的配置文件（偏移 0 处：数据在一条记录的中间结束）"},
+  };
+  for (const auto& [p, reason] : cases) {
     FileTable t = before;
     std::string error;
     EXPECT_FALSE(LoadCfgFile(t, p.string(), &error)) << p;
-    EXPECT_FALSE(error.empty()) << p;
+    EXPECT_EQ(error, "\"" + p.string() + "\"：" + reason + "。");
     EXPECT_EQ(WriteCfg(t), WriteCfg(before)) << p;
   }
 }

@@ -33,7 +33,7 @@ void ModalAnswerer::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible()) return;
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    boxes.push_back({box->text(), box->windowTitle(), box->icon()});
+    boxes.push_back({box->text(), box->windowTitle(), box->icon(), box->informativeText()});
     QAbstractButton* answer = box->button(button);
     if (!answer) answer = box->button(QMessageBox::Ok);
     if (answer)
@@ -119,6 +119,7 @@ void ModalScript::Tick() {
   QString note;
   if (auto* box = qobject_cast<QMessageBox*>(w)) {
     note = box->windowTitle() + u'|' + box->text() + u'|' + QString::number(box->icon());
+    if (!box->informativeText().isEmpty()) note += u'|' + box->informativeText();
   } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     note = dialog->windowTitle() + u'|' + (edit ? edit->text() : QStringLiteral("?"));

@@ -34,6 +34,7 @@ struct SeenBox {
   QString text;
   QString caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString detail;  // the text under the message
 };
 
 // While alive, answers every modal QMessageBox that comes up with `button`
@@ -60,7 +61,8 @@ class ModalAnswerer {
 };
 
 // Answers modal widgets one step each, in the order they appear, and notes
-// every one in `seen`: "title|text|icon" for a message box, "title|proposed
+// every one in `seen`: "title|text|icon" for a message box ("title|text|
+// icon|detail" when it has a detail text), "title|proposed
 // name" for a file dialog, the class name otherwise, with " (window hidden)"
 // when no main window was visible then. A modal widget without a step left is
 // rejected, and one that a step left open for seconds (a failed check) is
