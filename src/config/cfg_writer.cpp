@@ -1,5 +1,8 @@
 #include "config/cfg_writer.h"
 
+#include <numeric>
+#include <vector>
+
 #include "config/cfg_values.h"
 
 namespace quarvel {
@@ -72,7 +75,7 @@ void WriteGraphic(RecordWriter& w, int image) {
 
 }  // namespace
 
-std::string WriteCfg(const FileTable& table, int32_t id) {
+std::string WriteCfgRows(const FileTable& table, std::span<const int> rows, int32_t id) {
   RecordWriter w;
   w.Begin("TGridPropIO");
   w.Integer("ColCount", kColumnCount);
@@ -83,7 +86,7 @@ std::string WriteCfg(const FileTable& table, int32_t id) {
   w.Integer("ID", id);
   w.End();
 
-  for (int row = 0; row < table.RowCount(); ++row) {
+  for (const int row : rows) {
     for (int col = 0; col < kColumnCount; ++col) {
       const Cell& cell = table.CellAt(col, row);
       const bool hasProps = cell.hasProps || cell.image.has_value();
@@ -98,6 +101,12 @@ std::string WriteCfg(const FileTable& table, int32_t id) {
     }
   }
   return w.Take();
+}
+
+std::string WriteCfg(const FileTable& table, int32_t id) {
+  std::vector<int> rows(static_cast<size_t>(table.RowCount()));
+  std::iota(rows.begin(), rows.end(), 0);
+  return WriteCfgRows(table, rows, id);
 }
 
 }  // namespace quarvel

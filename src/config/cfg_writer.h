@@ -2,6 +2,7 @@
 // Writes the whole file table as a configuration file (in memory).
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "table/file_table.h"
@@ -22,5 +23,11 @@ inline constexpr int kCfgRowHeight = 18;
 // cell record and, when the cell carries them, its property and image
 // records. Texts are what GetCell shows, so sizes and offsets carry "0x".
 std::string WriteCfg(const FileTable& table, int32_t id = kCfgTableId);
+
+// The same file holding the cell records of the listed rows only; the reader
+// leaves the other rows empty. Lets a check of a table of tens of thousands
+// of mostly empty rows write the rows that hold something.
+std::string WriteCfgRows(const FileTable& table, std::span<const int> rows,
+                         int32_t id = kCfgTableId);
 
 }  // namespace quarvel
