@@ -14,7 +14,8 @@ uint32_t OffsetOf(const FileTable& table, int row) {
 
 }  // namespace
 
-bool UpdateAddresses(FileTable& table, bool insertMode, bool check, const OverlapWarning& warn) {
+bool UpdateAddresses(FileTable& table, bool insertMode, bool check, const OverlapWarning& warn,
+                     const SizeLookup& sizeOf) {
   if (table.RowCount() <= 1) return true;
 
   AddressWalk walk;
@@ -23,7 +24,8 @@ bool UpdateAddresses(FileTable& table, bool insertMode, bool check, const Overla
     if (check) {
       size = HexStrToInt(table.GetCell(colSize, r));
     } else {
-      auto onDisk = ReadSourceFileSize(table.GetCell(colFileName, r));
+      const std::string path = table.GetCell(colFileName, r);
+      const auto onDisk = sizeOf ? sizeOf(path) : ReadSourceFileSize(path);
       table.SetCellFontColor(colFileName, r, onDisk ? clBlack : clGrayText);
       size = onDisk.value_or(0);
       table.SetCell(colSize, r, FormatHex(size, 8));

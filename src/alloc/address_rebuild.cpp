@@ -138,8 +138,8 @@ void SetCellIfChanged(FileTable& table, int col, int row, std::string text) {
 }  // namespace
 
 bool RebuildAddressesWithMoveBudget(FileTable& table, bool insertMode, const OverlapWarning& warn,
-                                    size_t moveBudget) {
-  UpdateAddresses(table, insertMode, false, warn);
+                                    size_t moveBudget, const SizeLookup& sizeOf) {
+  UpdateAddresses(table, insertMode, false, warn, sizeOf);
   // The numbers record the order before sorting: the sort's tie-break, and
   // what RestoreRowOrder returns to if the rebuild stops.
   table.RenumberIndexColumn();
@@ -183,8 +183,9 @@ bool RebuildAddressesWithMoveBudget(FileTable& table, bool insertMode, const Ove
   return true;
 }
 
-bool RebuildAddresses(FileTable& table, bool insertMode, const OverlapWarning& warn) {
-  return RebuildAddressesWithMoveBudget(table, insertMode, warn, kRebuildMoveBudget);
+bool RebuildAddresses(FileTable& table, bool insertMode, const OverlapWarning& warn,
+                      const SizeLookup& sizeOf) {
+  return RebuildAddressesWithMoveBudget(table, insertMode, warn, kRebuildMoveBudget, sizeOf);
 }
 
 }  // namespace quarvel

@@ -15,6 +15,6 @@ namespace quarvel {
 inline constexpr size_t kRebuildMoveBudget = size_t{1} << 20;
 
 bool RebuildAddressesWithMoveBudget(FileTable& table, bool insertMode, const OverlapWarning& warn,
-                                    size_t moveBudget);
+                                    size_t moveBudget, const SizeLookup& sizeOf = {});
 
 }  // namespace quarvel

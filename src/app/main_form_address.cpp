@@ -2,6 +2,7 @@
 
 #include "alloc/address_assignment.h"
 #include "app/message_box.h"
+#include "app/source_sizes.h"
 
 namespace quarvel {
 
@@ -14,18 +15,28 @@ void ShowOverlapWarning(QWidget* owner) {
 
 }  // namespace
 
+// Sizes are read on a thread of their own first; the table is written here,
+// on the window's thread.
 bool TForm1::UpdateAddresses(bool Check) {
-  return quarvel::UpdateAddresses(table_, FInsertMode, Check, [this] {
-    ShowOverlapWarning(this);
-    TakeFocus();
-  });
+  const SourceSizes sizes = Check ? SourceSizes() : SourceSizes::ReadOffThread(table_);
+  return quarvel::UpdateAddresses(
+      table_, FInsertMode, Check,
+      [this] {
+        ShowOverlapWarning(this);
+        TakeFocus();
+      },
+      sizes.Lookup());
 }
 
 void TForm1::RebuildAddresses() {
-  quarvel::RebuildAddresses(table_, FInsertMode, [this] {
-    ShowOverlapWarning(this);
-    TakeFocus();
-  });
+  const SourceSizes sizes = SourceSizes::ReadOffThread(table_);
+  quarvel::RebuildAddresses(
+      table_, FInsertMode,
+      [this] {
+        ShowOverlapWarning(this);
+        TakeFocus();
+      },
+      sizes.Lookup());
 }
 
 void TForm1::acReMapExecute() { RebuildAddresses(); }

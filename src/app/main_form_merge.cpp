@@ -34,18 +34,18 @@ bool TForm1::SelectTargetFile() {
   return true;
 }
 
+// The merge reads a copy of the rows on a thread of its own. The fill box is
+// read once: it cannot change while the merge holds the user's input.
 bool TForm1::MergeToFile(const QString& targetPath) {
   MergeResult result;
   {
     MergeProgress progress(this);
     MergeOptions options;
     options.insertMode = FInsertMode;
-    options.fillByte = [this] { return FillByteFromText(edtFill->text().toStdString()); };
-    options.progress = [&progress](uint64_t done, uint64_t total) {
-      return progress.Update(done, total);
-    };
+    const uint8_t fill = FillByteFromText(edtFill->text().toStdString());
+    options.fillByte = [fill] { return fill; };
     options.configFiles = {CorePath(FCfgFileName), CorePath(AutoCfgFileName())};
-    result = MergeImage(table_, CorePath(targetPath), options);
+    result = progress.Run(table_, CorePath(targetPath), options);
   }
   // A cancelled merge was the user's own choice and needs no box.
   if (!result.ok && !result.cancelled) {

@@ -1,46 +1,100 @@
 #include "app/merge_progress.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 
 namespace quarvel {
 
 namespace {
 
 constexpr int kSteps = 1000;
-constexpr int kPumpIntervalMs = 30;
+const char* const kMerging = "正在合并，请稍候……";
+const char* const kWaitingForLock = "等待同一文件夹中的另一个合并……";
+
+int Step(quint64 done, quint64 total) {
+  return total == 0 ? kSteps : static_cast<int>(done * kSteps / total);
+}
 
 }  // namespace
 
-MergeProgress::MergeProgress(QWidget* owner) : owner_(owner) { clock_.start(); }
+MergeProgress::MergeProgress(QWidget* owner) : owner_(owner) {
+  connect(this, &MergeProgress::progressed, this, &MergeProgress::ShowProgress,
+          Qt::QueuedConnection);
+  connect(this, &MergeProgress::lockBusy, this, &MergeProgress::ShowLockWait,
+          Qt::QueuedConnection);
+}
 
 MergeProgress::~MergeProgress() = default;
 
-bool MergeProgress::Update(uint64_t done, uint64_t total) {
-  if (!dialog_) {
-    if (clock_.elapsed() < kDelayMs) return true;
-    dialog_ = std::make_unique<QProgressDialog>(QStringLiteral("正在合并，请稍候……"),
-                                                QStringLiteral("取消"), 0, kSteps, owner_);
-    dialog_->setWindowTitle(QStringLiteral("合并"));
-    dialog_->setWindowModality(Qt::ApplicationModal);
-    dialog_->setAutoClose(false);
-    dialog_->setAutoReset(false);
-    dialog_->setMinimumDuration(0);
-    dialog_->setValue(0);
-    dialog_->show();
-    sincePump_.start();
-    QCoreApplication::processEvents();
+MergeResult MergeProgress::Run(FileTable rows, const std::string& targetPath,
+                               MergeOptions options) {
+  rows.SetObserver(nullptr);
+  // One report for each step of the dialog, not one for every buffer.
+  options.progress = [this, lastStep = -1](uint64_t done, uint64_t total) mutable {
+    const int step = Step(done, total);
+    if (step != lastStep) {
+      lastStep = step;
+      emit progressed(done, total);
+    }
+    return !cancelled_.load();
+  };
+  options.lockWait = [this, told = false](const std::string&) mutable {
+    if (!told) {
+      told = true;
+      emit lockBusy();
+    }
+    return !cancelled_.load();
+  };
+  MergeResult result;
+  std::unique_ptr<QThread> thread(QThread::create(
+      [&result, &rows, &targetPath, &options] { result = MergeImage(rows, targetPath, options); }));
+  QEventLoop loop;
+  connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  QTimer delay;
+  delay.setSingleShot(true);
+  connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
+  delay.start(kDelayMs);
+  thread->start();
+  // Until the dialog is up, the user's input waits, as for a window busy
+  // with the merge; then the modal dialog holds off the main window.
+  holdingInput_ = &loop;
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  holdingInput_ = nullptr;
+  delay.stop();
+  if (!thread->isFinished()) {
+    if (!dialog_) ShowDialog();
+    loop.exec();
   }
-  if (dialog_->wasCanceled()) return false;
-  const int step = total == 0 ? kSteps : static_cast<int>(done * kSteps / total);
-  if (step != dialog_->value()) {
-    dialog_->setValue(step);  // a modal dialog processes events here
-    sincePump_.restart();
-  } else if (sincePump_.elapsed() >= kPumpIntervalMs) {
-    QCoreApplication::processEvents();
-    sincePump_.restart();
-  }
-  return !dialog_->wasCanceled();
+  thread->wait();
+  return result;
+}
+
+void MergeProgress::ShowDialog() {
+  dialog_ = std::make_unique<QProgressDialog>(QString::fromUtf8(kMerging),
+                                              QStringLiteral("取消"), 0, kSteps, owner_);
+  dialog_->setWindowTitle(QStringLiteral("合并"));
+  dialog_->setWindowModality(Qt::ApplicationModal);
+  dialog_->setAutoClose(false);
+  dialog_->setAutoReset(false);
+  dialog_->setMinimumDuration(0);
+  dialog_->setValue(Step(done_, total_));
+  connect(dialog_.get(), &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
+  dialog_->show();
+}
+
+// Shown at once: the wait may be long, and only the user can end it.
+void MergeProgress::ShowLockWait() {
+  if (!dialog_) ShowDialog();
+  dialog_->setLabelText(QString::fromUtf8(kWaitingForLock));
+  if (holdingInput_) holdingInput_->quit();
+}
+
+void MergeProgress::ShowProgress(quint64 done, quint64 total) {
+  done_ = done;
+  total_ = total;
+  if (dialog_ && !cancelled_) dialog_->setValue(Step(done, total));
 }
 
 }  // namespace quarvel

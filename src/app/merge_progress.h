@@ -1,39 +1,59 @@
 #pragma once
-// Progress of a long merge. The merge runs on the user-interface thread and
-// reports after every buffer; once it has run for the delay, a modal
-// progress dialog appears, shows how far it is and offers to cancel, and the
-// window's events are processed between buffers. A short merge never shows
-// it and processes no events.
+// A merge run on a thread of its own while the window waits for it. The
+// window keeps painting and its timers keep firing; the user's input waits
+// until the merge is over, unless the merge runs past the delay or has to
+// wait for another merge into the same folder: then a modal progress dialog
+// appears, shows how far it is or what it waits for, and offers to cancel. A
+// short merge never shows it.
 
-#include <QElapsedTimer>
+#include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "merge/image_writer.h"
+#include "table/file_table.h"
+
+class QEventLoop;
 class QProgressDialog;
 class QWidget;
 
 namespace quarvel {
 
-class MergeProgress {
+class MergeProgress : public QObject {
+  Q_OBJECT
+
  public:
   static constexpr int kDelayMs = 500;
 
   explicit MergeProgress(QWidget* owner);
-  ~MergeProgress();
-  MergeProgress(const MergeProgress&) = delete;
-  MergeProgress& operator=(const MergeProgress&) = delete;
+  ~MergeProgress() override;
 
-  // False once the user has cancelled.
-  bool Update(uint64_t done, uint64_t total);
+  // Merges `rows`, a copy the merge's thread owns, and returns its result.
+  // The options' progress report is the dialog's.
+  MergeResult Run(FileTable rows, const std::string& targetPath, MergeOptions options);
 
   // The dialog, once shown.
   QProgressDialog* Dialog() const { return dialog_.get(); }
 
+ signals:
+  // Sent from the merge's thread.
+  void progressed(quint64 done, quint64 total);
+  void lockBusy();
+
  private:
+  void ShowDialog();
+  void ShowProgress(quint64 done, quint64 total);
+  void ShowLockWait();
+
   QWidget* owner_;
-  QElapsedTimer clock_;
-  QElapsedTimer sincePump_;
   std::unique_ptr<QProgressDialog> dialog_;
+  std::atomic<bool> cancelled_{false};
+  quint64 done_ = 0;
+  quint64 total_ = 0;
+  // The wait before the dialog, which holds back the user's input.
+  QEventLoop* holdingInput_ = nullptr;
 };
 
 }  // namespace quarvel

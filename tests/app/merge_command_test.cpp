@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <memory>
 
 #include "app/main_form.h"
+#include "platform/pending_file.h"
 #include "support/app_test_support.h"
 #include "table/file_table.h"
 
@@ -268,6 +270,82 @@ class MergeCommandTest : public QObject {
     QCOMPARE(ReadFileBytes(Path("out.txt")), QByteArray("old report"));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("a.bin"), QStringLiteral("out.bin"), QStringLiteral("out.txt")}));
+  }
+
+
+  // Another merge into the same folder holds its lock: the progress dialog
+  // says so at once, and its cancel ends the wait with nothing replaced.
+  void aWaitForAnotherMergeShowsAndCancels() {
+    const QString a = Path("a.bin");
+    Write(a, Pattern(0x10, 1));
+    form_->AddBinFile(a, 0, false);
+    const QString target = Path("out.bin");
+    Write(target, "old image");
+    FolderLock other({target.toStdString()});
+    QVERIFY(other.outcome() == FolderLock::Outcome::Held);
+
+    QElapsedTimer clock;
+    ModalScript answers;
+    answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
+    answers.Then([&](QWidget* w) {
+      test::PressBoxButton(QMessageBox::Yes)(w);  // replace
+      clock.start();
+    });
+    answers.Then([&](QWidget* w) {
+      auto* progress = qobject_cast<QProgressDialog*>(w);
+      QVERIFY(progress);
+      // Without the delay a merge's dialog waits for.
+      QVERIFY2(clock.elapsed() < 450, qPrintable(QString::number(clock.elapsed())));
+      QCOMPARE(progress->labelText(), QStringLiteral("等待同一文件夹中的另一个合并……"));
+      progress->findChild<QPushButton*>()->click();
+    });
+    form_->acMerge->trigger();
+    QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+    QCOMPARE(answers.seen.size(), 3);  // no error box after a cancel
+    QCOMPARE(ReadFileBytes(target), QByteArray("old image"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("a.bin"), QStringLiteral("out.bin")}));
+  }
+
+  // The merge runs beside the window's event loop: a timer of the window's
+  // thread keeps firing while a gibibyte is written, also before the
+  // progress dialog comes up, and the image is whole afterwards.
+  void theWindowStaysResponsiveDuringALongMerge() {
+    const QString a = Path("a.bin");
+    Write(a, Pattern(0x10, 1));
+    form_->AddBinFile(a, 0x40000000u, true);
+    const QString target = Path("out.bin");
+
+    bool merging = false, sawDialog = false;
+    int ticksBeforeDialog = 0, ticksWithDialog = 0;
+    test::ModalAnswerer answerer(QMessageBox::Yes);  // create the new file
+    answerer.onOther = [&](QWidget* w) {
+      if (qobject_cast<QProgressDialog*>(w)) {
+        sawDialog = true;
+        return;
+      }
+      test::ChooseInFileDialog(target)(w);
+      merging = true;
+    };
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+      if (!merging || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+      ++(sawDialog ? ticksWithDialog : ticksBeforeDialog);
+    });
+    ticker.start();
+    form_->acMerge->trigger();
+    merging = false;
+    QVERIFY(sawDialog);
+    QVERIFY2(ticksBeforeDialog >= 10 && ticksWithDialog >= 1,
+             qPrintable(QStringLiteral("%1 ticks before the dialog, %2 with it")
+                            .arg(ticksBeforeDialog).arg(ticksWithDialog)));
+    QCOMPARE(answerer.boxes.size(), 1);  // the question to create the file, no error
+    QCOMPARE(QFileInfo(target).size(), qint64(0x40000010));
+    QFile image(target);
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    QVERIFY(image.seek(0x40000000));
+    QCOMPARE(image.read(0x10), Pattern(0x10, 1));
   }
 
  private:
