@@ -37,6 +37,25 @@ MergeResult Cancelled() {
   return result;
 }
 
+// Refuses a target or report that is a source, a configuration file,
+// anything but a regular file, a link of another user's, or the other one of
+// the pair; asked before writing and again just before the pair is put in
+// place, so a name changed meanwhile is refused with the same words.
+std::string CheckOutputs(const std::vector<RowPlacement>& rows, const std::string& targetPath,
+                         const std::string& reportPath, const MergeOptions& options) {
+  std::vector<std::string> sources;
+  for (const RowPlacement& p : rows) sources.push_back(p.path);
+  for (const auto& [path, role] : {std::pair{targetPath, OutputRole::Target}, std::pair{reportPath, OutputRole::Report}}) {
+    if (std::string refusal = RefuseOutput(path, role, sources, options.configFiles); !refusal.empty()) {
+      return refusal;
+    }
+  }
+  if (NamesSameFile(reportPath, targetPath)) {
+    return "分配报告" + Quoted(reportPath) + "与目标文件" + Quoted(targetPath) + "是同一个文件，不能覆盖。";
+  }
+  return {};
+}
+
 // Refuses, before anything is created, what would destroy data or write a
 // wrong image: a target or report that is a source, a configuration file,
 // anything but a regular file, or the other one of the pair; a name that
@@ -53,15 +72,8 @@ std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std:
              Quoted(PrintableName(p.path)) + "。";
     }
   }
-  std::vector<std::string> sources;
-  for (const RowPlacement& p : rows) sources.push_back(p.path);
-  for (const auto& [path, role] : {std::pair{targetPath, OutputRole::Target}, std::pair{reportPath, OutputRole::Report}}) {
-    if (std::string refusal = RefuseOutput(path, role, sources, options.configFiles); !refusal.empty()) {
-      return refusal;
-    }
-  }
-  if (NamesSameFile(reportPath, targetPath)) {
-    return "分配报告" + Quoted(reportPath) + "与目标文件" + Quoted(targetPath) + "是同一个文件，不能覆盖。";
+  if (std::string refusal = CheckOutputs(rows, targetPath, reportPath, options); !refusal.empty()) {
+    return refusal;
   }
   for (const RowPlacement& p : rows) {
     const auto length = ReadSourceFileLength(p.path);
@@ -192,8 +204,14 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   const auto createFailure = [&] {
     return Failure("无法创建目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
   };
-  PendingFile target;
+  const auto reportFailure = [&] {
+    return Failure("无法写入分配报告" + Quoted(reportPath) + "：" + Reason(errno) + "。");
+  };
+  // Both names are resolved and their folders held from here on: what is
+  // put in place later goes where these checks looked.
+  PendingFile target, reportFile;
   if (!target.Create(targetPath)) return createFailure();
+  if (!reportFile.Create(reportPath)) return reportFailure();
   // Records are made from the finished image, since a later row can
   // overwrite the bytes of an earlier one. Until then the image waits in a
   // file beside the target that never gets a name of its own.
@@ -284,12 +302,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
     if (digester) result.image = digester->Finish();
   }
 
-  PendingFile reportFile;
   const std::string text = report.Complete(targetPath, imageLength);
-  const auto reportFailure = [&] {
-    return Failure("无法写入分配报告" + Quoted(reportPath) + "：" + Reason(errno) + "。");
-  };
-  if (!reportFile.Create(reportPath)) return reportFailure();
   if (!reportFile.WriteAll(text)) return reportFailure();
 
   // Merges into the same folder take turns here, so each pair that lands is
@@ -297,10 +310,21 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   FolderLock lock({target.finalPath(), reportFile.finalPath()}, targetPath, options.lockWait);
   if (lock.outcome() == FolderLock::Outcome::Cancelled) return Cancelled();
   if (lock.outcome() == FolderLock::Outcome::Failed) return LockFailure(lock);
+  // Names may have changed while the image was written (a link made where
+  // the report goes): what the checks refuse now is refused now.
+  if (std::string refusal = CheckOutputs(rows, targetPath, reportPath, options); !refusal.empty()) {
+    return Failure(std::move(refusal));
+  }
   const PendingFile* failed = nullptr;
   if (!CommitPair(target, reportFile, &failed)) {
-    if (failed == &reportFile) return reportFailure();
-    return Failure("无法替换目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
+    if (failed != &reportFile) {
+      return Failure("无法替换目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
+    }
+    MergeResult failure = reportFailure();
+    if (target.replacedAnyway()) {
+      failure.message += "目标文件" + Quoted(targetPath) + "已被新映像替换，原来的映像无法恢复。";
+    }
+    return failure;
   }
   return result;
 }

@@ -36,6 +36,9 @@ std::string FileErrorText(int error) {
     case EROFS: return "文件系统只读";
     case ENAMETOOLONG: return "路径过长";
     case EIO: return "输入输出错误";
+    case kErrorForeignLink: return "这是另一个用户的符号链接，不跟随";
+    case kErrorNotRegular: return "这不是普通文件";
+    case kErrorNameChanged: return "检查之后这个名称已指向别处";
     default: return std::string("错误 ") + std::to_string(error) + "：" + std::strerror(error);
   }
 }
@@ -50,6 +53,9 @@ std::string RefuseOutput(const std::string& path, OutputRole role,
     return (target ? "目标" : "分配报告") + NameFaultText(*fault) + "，不能写入：" + PrintableName(path);
   }
   const std::string named = (target ? "目标文件" : "分配报告") + QuotedPath(path);
+  // Checked first: nothing is learnt through another user's link, not even
+  // what it leads to.
+  if (ReplaceObstacle(path) == kErrorForeignLink) return named + "是另一个用户的符号链接，不能跟随。";
   for (const std::string& source : sources) {
     if (!source.empty() && NamesSameFile(path, source)) return named + "是源文件之一，不能覆盖。";
   }

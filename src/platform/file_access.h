@@ -35,7 +35,8 @@ FileKind KindOf(const std::string& path);
 // when it cannot be opened or is a folder.
 FileHandle OpenSourceFile(const std::string& path);
 
-// A file opened for reading only, waiting as long as opening it takes.
+// A file opened for reading only. Opening a FIFO or device does not wait
+// for a writer: the caller looks at the kind before reading.
 FileHandle OpenFileToRead(const std::string& path);
 
 void CloseFile(FileHandle file);

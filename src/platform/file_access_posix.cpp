@@ -40,7 +40,7 @@ FileHandle OpenSourceFile(const std::string& path) {
 }
 
 FileHandle OpenFileToRead(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   return fd < 0 ? kNoFile : fd;
 }
 

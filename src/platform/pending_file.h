@@ -2,8 +2,12 @@
 // Output files written where nobody sees them and put in place only once
 // they are complete: unnamed where the file system allows it, a hidden
 // temporary name otherwise, which the catchable signals remove. Two files
-// can be replaced as a pair: both new, or on failure both old.
+// can be replaced as a pair: both new, or on failure both old. The name a
+// file replaces is the one found when it was created, in the folder held
+// since then; the replacement keeps the old file's owner, mode, access list
+// and user attributes where the system lets us set them.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,8 +25,12 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
 
   // Creates the new file in the final name's folder. A symbolic link as the
-  // final name is followed, so the file it points to is the one replaced.
-  // False with errno set when the folder cannot take a new file.
+  // final name is followed, so the file it points to is the one replaced,
+  // but only a link of the running user's, or of the owner of the folder it
+  // leads into (who could replace that file anyway): another's is refused
+  // with kErrorForeignLink. So is anything at the name that is not a
+  // regular file (EISDIR for a folder, kErrorNotRegular otherwise). False
+  // with errno set.
   bool Create(const std::string& finalPath);
 
   FileHandle handle() const { return handle_; }
@@ -32,12 +40,19 @@ class PendingFile {
   const std::string& finalPath() const { return finalPath_; }
 
   // Puts the finished file in place. False with errno set; the old file
-  // then stays.
+  // then stays. kErrorNameChanged: the name given to Create now leads
+  // elsewhere (a link made meanwhile), and nothing was replaced.
   bool Commit();
+  // After a failed CommitPair: this file took its name and the old one
+  // could not be put back.
+  bool replacedAnyway() const { return committed_; }
 
   // Names are handed out unnamed where the file system can; tests turn this
   // off to exercise the named temporary files other file systems get.
   static void UseUnnamedFiles(bool enabled);
+  // Tests: run once the first file of a pair has taken its name, before the
+  // second does, to make that second step fail.
+  static void OnPairHalfPlaced(std::function<void()> hook);
 
  private:
   friend bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed);
@@ -45,9 +60,16 @@ class PendingFile {
   bool GiveTemporaryName();
   void Discard();
 
+  bool StillNamedSo();
+
+  std::string givenPath_;
   std::string finalPath_;
+  // Where there are folder handles: the final name's folder, held since
+  // Create, and tempPath_ is a name in it.
+  FileHandle folder_ = kNoFile;
   std::string tempPath_;  // empty while the file has no name
   FileHandle handle_ = kNoFile;
+  int64_t createdAt_ = 0;  // nanoseconds of the system clock
   // How the new file is removed if the program ends before the commit (a
   // slot for the signal handler, or a mark to delete it on close); -1: none.
   int cleanup_ = -1;
@@ -58,15 +80,22 @@ class PendingFile {
 // between the two waits on the disk, and catchable signals wait until both
 // names have changed. If `second` cannot be put in place, the old `first` is
 // put back (or the new one removed when there was none), so a failure
-// leaves both old files as they were. On failure `*failed` says which file
-// failed and errno why. The caller holds a FolderLock on both folders: a
-// hidden file of either name left by a commit killed half-way is removed.
+// leaves both old files as they were (unless `first.replacedAnyway()`). On
+// failure `*failed` says which file failed and errno why. The caller holds
+// a FolderLock on both folders: a hidden file of either name left by a
+// merge killed half-way is removed.
 bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed);
 
+// Failures of our own, beside the system's errno values.
+inline constexpr int kErrorForeignLink = 1201;  // a link of another user's at the name
+inline constexpr int kErrorNotRegular = 1202;   // the name holds something other than a file
+inline constexpr int kErrorNameChanged = 1203;  // the name leads elsewhere than when checked
+
 // Why a new file could not replace `path` (errno value), checked before
-// anything is written: a name longer than the folder allows, an existing
-// file marked immutable or append-only, or a sticky folder where another
-// user owns it. 0 when nothing is in the way as far as can be told.
+// anything is written: a link of another user's (kErrorForeignLink), a
+// name longer than the folder allows, an existing file marked immutable or
+// append-only, or a sticky folder where another user owns it. 0 when
+// nothing is in the way as far as can be told.
 int ReplaceObstacle(const std::string& path);
 
 // Told what the lock is wanted for (the file about to be written) when the

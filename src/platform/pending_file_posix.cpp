@@ -8,19 +8,21 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <optional>
-#include <thread>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace quarvel {
@@ -28,15 +30,18 @@ namespace quarvel {
 namespace {
 
 bool gUnnamedFiles = true;
+std::function<void()> gHalfPlaced;
 
 // The signals that end a program by default and can be caught.
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Named temporary files to remove when a signal ends the program. Plain
-// arrays, since the handler may only make async-signal-safe calls.
+// Named temporary files to remove when a signal ends the program: a folder
+// handle and a name in it. Plain arrays, since the handler may only make
+// async-signal-safe calls.
 struct SignalSlot {
   volatile sig_atomic_t used;
-  char path[PATH_MAX];
+  int folder;
+  char name[NAME_MAX + 1];
 };
 SignalSlot gSlots[16];
 struct sigaction gPrevious[std::size(kCleanupSignals)];
@@ -44,7 +49,7 @@ volatile sig_atomic_t gInstalled[std::size(kCleanupSignals)];
 
 void RemoveOnSignal(int sig) {
   for (SignalSlot& slot : gSlots) {
-    if (slot.used) ::unlink(slot.path);
+    if (slot.used) ::unlinkat(slot.folder, slot.name, 0);
   }
   // The program ends the way it would have without us: the previous action
   // runs once the handler returns.
@@ -96,11 +101,12 @@ class SignalBlock {
   sigset_t previous_;
 };
 
-int ReserveSlot(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+int ReserveSlot(int folder, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   for (size_t i = 0; i < std::size(gSlots); ++i) {
     if (gSlots[i].used) continue;
-    std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+    gSlots[i].folder = folder;
+    std::memcpy(gSlots[i].name, name.c_str(), name.size() + 1);
     gSlots[i].used = 1;
     InstallHandlers();
     return static_cast<int>(i);
@@ -124,14 +130,6 @@ mode_t CurrentUmask() {
   return 022;
 }
 
-std::string ResolveLink(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
-}
-
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -143,51 +141,154 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A hidden name beside `finalPath` that does not exist yet: a dot, the
-// final name (cut to leave room within a name's 255 bytes) and six random
+// Follows links at the last part of `path`, each only when its owner is
+// the running user, the administrator, or the owner of the folder holding
+// what it leads to (who could replace that file anyway). 0 and the path
+// reached, or kErrorForeignLink.
+int ResolveFinalName(const std::string& path, std::string& resolved) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    char target[PATH_MAX];
+    ssize_t n = -1;
+    if (::lstat(at.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      n = ::readlink(at.c_str(), target, sizeof target);
+    }
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof target)) {
+      resolved = at;
+      return 0;
+    }
+    std::string next(target, static_cast<size_t>(n));
+    if (next[0] != '/') next = (FolderOf(at) == "/" ? "/" : FolderOf(at) + "/") + next;
+    if (link.st_uid != ::geteuid() && link.st_uid != 0) {
+      struct stat folder {};
+      if (::stat(FolderOf(next).c_str(), &folder) != 0 || folder.st_uid != link.st_uid) {
+        return kErrorForeignLink;
+      }
+    }
+    at = std::move(next);
+  }
+  return ELOOP;
+}
+
+// What FolderLock locks: the folder of the file a name leads to.
+std::string ResolveLink(const std::string& path) {
+  std::string resolved;
+  return ResolveFinalName(path, resolved) == 0 ? resolved : path;
+}
+
+// Temporary names carry this word, which no user picks, so that a clean-up
+// of what a killed merge left never touches a file of the user's.
+constexpr const char kMarker[] = ".quarvel-tmp-";
+
+std::string HiddenPrefix(const std::string& name) { return "." + name.substr(0, 200) + kMarker; }
+
+// A hidden name beside `name` in the same folder: the prefix and six random
 // characters.
-std::string HiddenNameFor(const std::string& finalPath) {
+std::string HiddenNameFor(const std::string& name) {
   static std::mt19937_64 random{std::random_device{}()};
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::string folder = FolderOf(finalPath);
-  std::string name = (folder == "/" ? "/" : folder + "/") + "." + NameOf(finalPath).substr(0, 200) + ".";
-  for (int i = 0; i < 6; ++i) name += kChars[random() % (sizeof kChars - 1)];
-  return name;
+  std::string hidden = HiddenPrefix(name);
+  for (int i = 0; i < 6; ++i) hidden += kChars[random() % (sizeof kChars - 1)];
+  return hidden;
 }
 
-// Links an unnamed file to a new hidden name. EEXIST means the name was
-// taken meanwhile: another is tried.
-bool LinkUnnamed(int fd, const std::string& finalPath, std::string& linked) {
-  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = HiddenNameFor(finalPath);
-    int rc = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-    if (rc != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-      rc = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
-    }
-    if (rc == 0) {
-      linked = name;
-      return true;
-    }
-    if (errno != EEXIST) return false;
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// The start of a run as leftovers are compared with it: file times are
+// taken from a coarse clock and some file systems keep them in steps of up
+// to two seconds, so two seconds earlier.
+int64_t StartForLeftovers() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+  return Nanoseconds(t) - int64_t{2} * 1000000000;
+}
+
+int Fd(FileHandle h) { return static_cast<int>(h); }
+
+bool Exchange(int folder, const std::string& a, const std::string& b) {
+  return ::renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// The old file's owner, group, mode, access list and user attributes onto
+// the new one, as far as the running user may set them.
+void KeepWhatWasTheUsers(int folder, const std::string& name, int fd) {
+  struct stat old {};
+  if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) return;
+  struct stat now {};
+  if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+    // Another owner needs the administrator; a group of one's own does not.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
-  return false;
+  ::fchmod(fd, old.st_mode & 07777);  // a change of owner clears set-id bits
+  const int from = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (from < 0) return;
+  std::vector<char> names(4096);
+  ssize_t n;
+  while ((n = ::flistxattr(from, names.data(), names.size())) < 0 && errno == ERANGE) names.resize(names.size() * 4);
+  std::vector<char> value(4096);
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
+    const std::string attribute(names.data() + at);
+    if (attribute.rfind("user.", 0) != 0 && attribute != "system.posix_acl_access") continue;
+    ssize_t length;
+    while ((length = ::fgetxattr(from, attribute.c_str(), value.data(), value.size())) < 0 && errno == ERANGE) {
+      value.resize(value.size() * 4);
+    }
+    if (length >= 0) ::fsetxattr(fd, attribute.c_str(), value.data(), static_cast<size_t>(length), 0);
+  }
+  ::close(from);
 }
 
-bool Exchange(const std::string& a, const std::string& b) {
-  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+// A hidden file of ours that a merge or save killed half-way left behind:
+// named with our word after `name`, last written before `before` (the start
+// of the run cleaning up) and held by no live process (each holds its
+// temporary files locked until it ends). Found in any folder, on any file
+// system.
+void RemoveLeftovers(int folder, const std::string& name, int64_t before) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return;
+  }
+  const std::string prefix = HiddenPrefix(name);
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view found(entry->d_name);
+    if (found.size() != prefix.size() + 6 || found.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view suffix = found.substr(prefix.size());
+    if (std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      candidates.emplace_back(found);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& candidate : candidates) {
+    const int fd = ::openat(folder, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Nanoseconds(st.st_mtim) < before &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(folder, candidate.c_str(), 0);
+    }
+    ::close(fd);
+  }
 }
 
 }  // namespace
 
 void PendingFile::UseUnnamedFiles(bool enabled) { gUnnamedFiles = enabled; }
+void PendingFile::OnPairHalfPlaced(std::function<void()> hook) { gHalfPlaced = std::move(hook); }
 
-PendingFile::~PendingFile() { Discard(); }
+PendingFile::~PendingFile() {
+  Discard();
+  if (folder_ != kNoFile) ::close(Fd(folder_));
+}
 
 void PendingFile::Discard() {
-  if (handle_ != kNoFile) ::close(static_cast<int>(handle_));
+  if (handle_ != kNoFile) ::close(Fd(handle_));
   handle_ = kNoFile;
-  if (!tempPath_.empty() && !committed_) ::unlink(tempPath_.c_str());
+  if (!tempPath_.empty() && !committed_) ::unlinkat(Fd(folder_), tempPath_.c_str(), 0);
   tempPath_.clear();
   ReleaseSlot(cleanup_);
 }
@@ -197,47 +298,60 @@ bool PendingFile::Create(const std::string& finalPath) {
     errno = EISDIR;
     return false;
   }
-  finalPath_ = ResolveLink(finalPath);
-  struct stat existing {};
-  const bool exists = ::stat(finalPath_.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) {
+  givenPath_ = finalPath;
+  if (const int refused = ResolveFinalName(finalPath, finalPath_)) {
+    errno = refused;
+    return false;
+  }
+  const std::string name = NameOf(finalPath_);
+  if (name.empty() || name == "." || name == "..") {
     errno = EISDIR;
+    return false;
+  }
+  const int folder = ::open(FolderOf(finalPath_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  folder_ = folder;
+  createdAt_ = StartForLeftovers();
+  struct stat existing {};
+  const bool exists = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    errno = S_ISDIR(existing.st_mode) ? EISDIR : kErrorNotRegular;
     return false;
   }
   // The replacement keeps the mode of the file it replaces; a new file gets
   // the mode any newly created file would get.
-  mode_t mode = 0666 & ~CurrentUmask();
-  if (exists && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
-  const std::string folder = FolderOf(finalPath_);
+  const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~CurrentUmask();
 
+  int fd = -1;
   if (gUnnamedFiles) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      handle_ = fd;
-      ::fchmod(static_cast<int>(handle_), mode);
-      return true;
-    }
+    fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     // Older kernels answer EISDIR, file systems without support EOPNOTSUPP.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   }
-
-  SignalBlock block;
-  std::string pattern = HiddenNameFor(finalPath_);
-  pattern.replace(pattern.size() - 6, 6, "XXXXXX");
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    SignalBlock block;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      const std::string hidden = HiddenNameFor(name);
+      fd = ::openat(folder, hidden.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        tempPath_ = hidden;
+        cleanup_ = ReserveSlot(folder, hidden);
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
+    if (fd < 0) return false;
+  }
   handle_ = fd;
-  tempPath_ = buffer.data();
-  cleanup_ = ReserveSlot(tempPath_);
-  ::fchmod(static_cast<int>(handle_), mode);
+  // Held while we live: a clean-up of leftovers passes over it.
+  ::flock(fd, LOCK_SH | LOCK_NB);
+  ::fchmod(fd, mode);
   return true;
 }
 
 bool PendingFile::WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    const ssize_t n = ::write(Fd(handle_), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
@@ -248,15 +362,52 @@ bool PendingFile::WriteAll(std::string_view bytes) {
   return true;
 }
 
+// Links an unnamed file to a new hidden name. EEXIST means the name was
+// taken meanwhile: another is tried.
 bool PendingFile::GiveTemporaryName() {
   if (!tempPath_.empty()) return true;
-  return LinkUnnamed(static_cast<int>(handle_), finalPath_, tempPath_);
+  const std::string procPath = "/proc/self/fd/" + std::to_string(handle_);
+  const std::string name = NameOf(finalPath_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string hidden = HiddenNameFor(name);
+    int rc = ::linkat(AT_FDCWD, procPath.c_str(), Fd(folder_), hidden.c_str(), AT_SYMLINK_FOLLOW);
+    if (rc != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+      rc = ::linkat(Fd(handle_), "", Fd(folder_), hidden.c_str(), AT_EMPTY_PATH);
+    }
+    if (rc == 0) {
+      tempPath_ = hidden;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Whether the name given to Create still leads to the folder and name held
+// since then; kErrorNameChanged or kErrorForeignLink when not.
+bool PendingFile::StillNamedSo() {
+  std::string again;
+  if (const int refused = ResolveFinalName(givenPath_, again)) {
+    errno = refused;
+    return false;
+  }
+  struct stat held {}, now {};
+  if (NameOf(again) != NameOf(finalPath_) || ::fstat(Fd(folder_), &held) != 0 ||
+      ::stat(FolderOf(again).c_str(), &now) != 0 || held.st_dev != now.st_dev || held.st_ino != now.st_ino) {
+    errno = kErrorNameChanged;
+    return false;
+  }
+  return true;
 }
 
 bool PendingFile::Commit() {
   SignalBlock block;
+  if (!StillNamedSo()) return false;
+  const std::string name = NameOf(finalPath_);
+  RemoveLeftovers(Fd(folder_), name, createdAt_);
   if (!GiveTemporaryName()) return false;
-  if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) return false;
+  KeepWhatWasTheUsers(Fd(folder_), name, Fd(handle_));
+  if (::renameat(Fd(folder_), tempPath_.c_str(), Fd(folder_), name.c_str()) != 0) return false;
   committed_ = true;
   Discard();
   return true;
@@ -269,66 +420,64 @@ namespace {
 struct Placement {
   bool swapped = false;  // the old file now has the pending file's hidden name
   bool created = false;  // there was no old file
-  std::string backup;    // a second name of the old file, where swapping failed
+  std::string backup;    // a second name of the old file, or the name it was moved to
+  bool movedAside = false;  // the old file has only the backup name
 };
 
 // Swapping names with the old file is one step that waits on nothing: unlike
 // a rename over it, it does not make the file system write the new data
 // out first, so both files of a pair change names within microseconds.
-bool Place(const std::string& tempPath, const std::string& finalPath, Placement& placement) {
+// Where the file system cannot swap, the old file keeps a second name (a
+// hard link) or, without hard links, is moved to a hidden name of ours
+// first, so that it can come back.
+bool Place(int folder, const std::string& tempName, const std::string& name, Placement& placement) {
   struct stat st {};
-  if (::lstat(finalPath.c_str(), &st) != 0) {
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     placement.created = true;
-    return ::rename(tempPath.c_str(), finalPath.c_str()) == 0;
+    return ::renameat(folder, tempName.c_str(), folder, name.c_str()) == 0;
   }
-  if (Exchange(tempPath, finalPath)) {
+  // Only a file is replaced, whatever came to the name since the checks.
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotRegular;
+    return false;
+  }
+  if (Exchange(folder, tempName, name)) {
     placement.swapped = true;
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-  const std::string backup = HiddenNameFor(finalPath);
-  if (::link(finalPath.c_str(), backup.c_str()) == 0) placement.backup = backup;
-  if (::rename(tempPath.c_str(), finalPath.c_str()) == 0) return true;
+  const std::string backup = HiddenNameFor(name);
+  if (::linkat(folder, name.c_str(), folder, backup.c_str(), 0) == 0) {
+    placement.backup = backup;
+  } else if (::renameat(folder, name.c_str(), folder, backup.c_str()) == 0) {
+    placement.backup = backup;
+    placement.movedAside = true;
+  } else {
+    return false;
+  }
+  if (::renameat(folder, tempName.c_str(), folder, name.c_str()) == 0) return true;
   const int error = errno;
-  if (!placement.backup.empty()) ::unlink(placement.backup.c_str());
+  if (placement.movedAside) {
+    ::renameat(folder, backup.c_str(), folder, name.c_str());
+  } else {
+    ::unlinkat(folder, backup.c_str(), 0);
+  }
+  placement = {};
   errno = error;
   return false;
 }
 
-void PutBack(const std::string& tempPath, const std::string& finalPath, const Placement& placement) {
-  if (placement.swapped) {
-    Exchange(tempPath, finalPath);
-  } else if (!placement.backup.empty()) {
-    ::rename(placement.backup.c_str(), finalPath.c_str());
-  } else if (placement.created) {
-    ::unlink(finalPath.c_str());
-  }
+// False when the old file could not come back.
+bool PutBack(int folder, const std::string& tempName, const std::string& name, const Placement& placement) {
+  if (placement.swapped) return Exchange(folder, tempName, name);
+  if (!placement.backup.empty()) return ::renameat(folder, placement.backup.c_str(), folder, name.c_str()) == 0;
+  if (placement.created) return ::unlinkat(folder, name.c_str(), 0) == 0;
+  return true;
 }
 
-// Where files are created unnamed, a hidden name of a final name exists
-// only while a commit holds the folder lock: one found there now was left by
-// a commit that was killed half-way (SIGKILL, power loss), and goes.
-void RemoveLeftovers(const std::string& finalPath) {
-  const std::string prefix = "." + NameOf(finalPath).substr(0, 200) + ".";
-  DIR* dir = ::opendir(FolderOf(finalPath).c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
-    const std::string_view suffix = name.substr(prefix.size());
-    if (std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
-      stale.emplace_back(name);
-    }
-  }
-  ::closedir(dir);
-  const std::string folder = FolderOf(finalPath);
-  for (const std::string& name : stale) ::unlink(((folder == "/" ? "" : folder) + "/" + name).c_str());
-}
-
-void ForgetOld(const std::string& tempPath, const Placement& placement) {
-  if (placement.swapped) ::unlink(tempPath.c_str());
-  if (!placement.backup.empty()) ::unlink(placement.backup.c_str());
+void ForgetOld(int folder, const std::string& tempName, const Placement& placement) {
+  if (placement.swapped) ::unlinkat(folder, tempName.c_str(), 0);
+  if (!placement.backup.empty()) ::unlinkat(folder, placement.backup.c_str(), 0);
 }
 
 }  // namespace
@@ -340,24 +489,38 @@ bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** fai
     return false;
   };
   for (PendingFile* p : {&first, &second}) {
-    if (p->tempPath_.empty()) RemoveLeftovers(p->finalPath_);
+    if (!p->StillNamedSo()) return fail(*p);
   }
-  if (!first.GiveTemporaryName()) return fail(first);
-  if (!second.GiveTemporaryName()) return fail(second);
+  for (PendingFile* p : {&first, &second}) {
+    RemoveLeftovers(Fd(p->folder_), NameOf(p->finalPath_), std::min(first.createdAt_, second.createdAt_));
+  }
+  for (PendingFile* p : {&first, &second}) {
+    if (!p->GiveTemporaryName()) return fail(*p);
+    KeepWhatWasTheUsers(Fd(p->folder_), NameOf(p->finalPath_), Fd(p->handle_));
+  }
 
   Placement one, two;
-  if (!Place(first.tempPath_, first.finalPath_, one)) return fail(first);
-  if (!Place(second.tempPath_, second.finalPath_, two)) {
+  const int folder1 = Fd(first.folder_), folder2 = Fd(second.folder_);
+  const std::string name1 = NameOf(first.finalPath_), name2 = NameOf(second.finalPath_);
+  if (!Place(folder1, first.tempPath_, name1, one)) return fail(first);
+  if (gHalfPlaced) gHalfPlaced();
+  if (!Place(folder2, second.tempPath_, name2, two)) {
     const int error = errno;
-    PutBack(first.tempPath_, first.finalPath_, one);
-    // What the hidden name holds now (the new file, or nothing) goes with
-    // the discard.
-    if (!one.swapped) first.tempPath_.clear();
+    if (PutBack(folder1, first.tempPath_, name1, one)) {
+      // What the hidden name holds now (the new file, or nothing) goes with
+      // the discard.
+      if (!one.swapped) first.tempPath_.clear();
+    } else {
+      // The new image stays: its old file, where it was kept aside, goes.
+      ForgetOld(folder1, first.tempPath_, one);
+      first.tempPath_.clear();
+      first.committed_ = true;
+    }
     errno = error;
     return fail(second);
   }
-  ForgetOld(first.tempPath_, one);
-  ForgetOld(second.tempPath_, two);
+  ForgetOld(folder1, first.tempPath_, one);
+  ForgetOld(folder2, second.tempPath_, two);
   for (PendingFile* p : {&first, &second}) {
     p->tempPath_.clear();
     p->committed_ = true;
@@ -367,7 +530,8 @@ bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** fai
 }
 
 int ReplaceObstacle(const std::string& path) {
-  const std::string resolved = ResolveLink(path);
+  std::string resolved;
+  if (const int refused = ResolveFinalName(path, resolved)) return refused;
   const std::string folder = FolderOf(resolved);
   const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   if (NameOf(resolved).size() > static_cast<size_t>(nameMax > 0 ? nameMax : NAME_MAX)) {

@@ -197,6 +197,12 @@ void RemoveLeftovers(const std::string& finalPath, const std::vector<std::string
 
 }  // namespace
 
+namespace {
+std::function<void()> gHalfPlaced;
+}  // namespace
+
+void PendingFile::OnPairHalfPlaced(std::function<void()> hook) { gHalfPlaced = std::move(hook); }
+
 void PendingFile::UseUnnamedFiles(bool) {
   // Files here always have a name; the mark to delete them on close keeps
   // them from outliving the program instead.
@@ -296,6 +302,7 @@ bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** fai
 
   Placement one, two;
   if (!Place(first.tempPath_, first.finalPath_, one)) return fail(first);
+  if (gHalfPlaced) gHalfPlaced();
   if (!Place(second.tempPath_, second.finalPath_, two)) {
     const int error = errno;
     PutBack(first.finalPath_, one);

@@ -289,15 +289,12 @@ TEST_F(MergeTest, AReportThatCannotBePlacedPutsTheOldImageBack) {
   PlantOldOutputs();
   const fs::path report = ReportPathFor(target_);
   MergeOptions options;
-  // Checked before writing, the old report could be replaced; by the time
-  // the pair is put in place a folder stands in its way.
-  options.progress = [&](uint64_t done, uint64_t) {
-    if (done > 0 && fs::is_regular_file(report)) {
-      fs::remove(report);
-      fs::create_directories(report / "kept");
-    }
-    return true;
-  };
+  // Checked just before, the old report could be replaced; once the image
+  // has taken its name a folder stands in the report's way.
+  PendingFile::OnPairHalfPlaced([&] {
+    fs::remove(report);
+    fs::create_directories(report / "kept");
+  });
   const MergeResult result = MergeImage(table_, target_, options);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.message, "无法写入分配报告\"" + report.string() + "\"：这是一个文件夹。");
@@ -306,23 +303,39 @@ TEST_F(MergeTest, AReportThatCannotBePlacedPutsTheOldImageBack) {
 
   // Without an older image the new one is taken away again.
   fs::remove(target_);
+  fs::remove_all(report);
+  WriteFile(report, "old report");
   EXPECT_FALSE(MergeImage(table_, target_, options).ok);
+  PendingFile::OnPairHalfPlaced(nullptr);
   EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "out.txt"}));
 }
 
 // A merge killed between its renames can leave a hidden name behind; the
-// next merge of the same target removes it, and nothing that only looks
-// alike.
-TEST_F(MergeTest, TheNextMergeRemovesWhatAKilledOneLeftBehind) {
+// next merge of the same target removes it, and nothing of the user's that
+// only looks alike, nor such a file made after the merge began (another
+// merge's, still being written).
+TEST_F(MergeTest, TheNextMergeRemovesOnlyWhatAKilledOneLeftBehind) {
   Load({{"a.bin", 0x10, 0x10, 0, false}});
   PlantOldOutputs();
-  for (const char* name : {".out.bin.Ab12Cd", ".out.txt.XyZ789", ".out.bin.keep", ".out.bin.Ab12C-",
-                           ".other.bin.Ab12Cd"}) {
+  const std::vector<std::pair<const char*, bool>> files = {
+      {".out.bin.quarvel-tmp-Ab12Cd", true},   {".out.txt.quarvel-tmp-XyZ789", true},
+      {".out.bin.backup", false},              {".out.bin.Ab12Cd", false},
+      {".out.bin.quarvel-tmp-Ab12C-", false},  {".other.bin.quarvel-tmp-Ab12Cd", false},
+      {".out.bin.quarvel-tmp-Ab12Cdx", false},
+  };
+  std::set<std::string> kept = {"a.bin", "out.bin", "out.txt", ".out.bin.quarvel-tmp-NewOne"};
+  for (const auto& [name, removed] : files) {
     WriteFile(dir_ / name, "left");
+    fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    if (!removed) kept.insert(name);
   }
-  ASSERT_TRUE(Merge(false).ok);
-  EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "out.bin", "out.txt", ".out.bin.keep",
-                                          ".out.bin.Ab12C-", ".other.bin.Ab12Cd"}));
+  MergeOptions options;
+  options.progress = [&](uint64_t, uint64_t) {
+    if (!fs::exists(dir_ / ".out.bin.quarvel-tmp-NewOne")) WriteFile(dir_ / ".out.bin.quarvel-tmp-NewOne", "new");
+    return true;
+  };
+  ASSERT_TRUE(MergeImage(table_, target_, options).ok);
+  EXPECT_EQ(Names(), kept);
 }
 
 }  // namespace
