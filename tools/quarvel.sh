@@ -14,8 +14,9 @@ mode=${1:-run}
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
           libgtest-dev qt6-translations-l10n xvfb xauth fonts-noto-cjk
           fonts-liberation2 fonts-wine fonts-wqy-microhei zlib1g-dev libssl-dev
-          help2man lintian man-db)
-# The command-line benchmark also compares with srec_cat.
+          help2man lintian man-db bindfs exfat-fuse exfatprogs)
+# bindfs, exfat-fuse and exfatprogs: merges tried on FUSE and exFAT mounts the
+# tests make. The command-line benchmark also compares with srec_cat.
 if [ "$mode" = bench ]; then packages+=(srecord); fi
 # Windows builds: no Qt; the compiler, zlib for Windows, GoogleTest's sources
 # and Wine (64-bit only) to run the programs.

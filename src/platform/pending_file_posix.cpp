@@ -186,7 +186,8 @@ std::string HiddenPrefix(const std::string& name) { return "." + name.substr(0, 
 // A hidden name beside `name` in the same folder: the prefix and six random
 // characters.
 std::string HiddenNameFor(const std::string& name) {
-  static std::mt19937_64 random{std::random_device{}()};
+  // Drawn afresh each time: a forked child must not repeat its parent's.
+  std::random_device random;
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string hidden = HiddenPrefix(name);
   for (int i = 0; i < 6; ++i) hidden += kChars[random() % (sizeof kChars - 1)];

@@ -71,8 +71,19 @@ std::string NameCut(const std::string& name, size_t limit) {
 }
 
 // The prefix of a final name's hidden files: a dot, the name (cut to leave
-// room within 255 characters) and a dot.
-std::string HiddenPrefix(const std::string& finalPath) { return "." + NameCut(NameOf(finalPath), 200) + "."; }
+// room within 255 characters) and a word no user picks, so that a clean-up
+// of what a killed merge left never touches a file of the user's.
+std::string HiddenPrefix(const std::string& finalPath) {
+  return "." + NameCut(NameOf(finalPath), 200) + ".quarvel-tmp-";
+}
+
+// Now as file times count (100 ns steps), less two seconds: file systems
+// keep times in steps of up to two seconds.
+int64_t StartForLeftovers() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return ((int64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime) - int64_t{2} * 10000000;
+}
 
 std::string HiddenNameFor(const std::string& finalPath) {
   static std::mt19937_64 random{std::random_device{}()};
@@ -148,6 +159,12 @@ bool Replace(const std::string& tempPath, const std::string& finalPath, const st
 // backup name until the pair is complete. The system's replace keeps the old
 // file's attributes and access rights on the new one.
 bool Place(const std::string& tempPath, const std::string& finalPath, Placement& placement) {
+  // Only a file is replaced, whatever came to the name since the checks.
+  const DWORD attributes = AttributesOf(finalPath);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    errno = EISDIR;
+    return false;
+  }
   if (!Exists(finalPath)) {
     placement.created = true;
     return MoveName(tempPath, finalPath, 0);
@@ -166,11 +183,11 @@ void PutBack(const std::string& finalPath, const Placement& placement) {
   }
 }
 
-// A hidden file of a final name that nobody holds open was left by a
-// commit that ended half-way (a killed program, power loss), and goes.
-// Files still being written are open without delete sharing: the system
-// refuses to delete those.
-void RemoveLeftovers(const std::string& finalPath, const std::vector<std::string>& keep) {
+// A hidden file of a final name that nobody holds open and that was last
+// written before `before` was left by a merge or save that ended half-way
+// (a killed program, power loss), and goes. Files still being written are
+// open without delete sharing: the system refuses to delete those.
+void RemoveLeftovers(const std::string& finalPath, const std::vector<std::string>& keep, int64_t before) {
   const std::string prefix = HiddenPrefix(finalPath);
   const std::string folder = FolderOf(finalPath);
   WIN32_FIND_DATAW found{};
@@ -187,6 +204,9 @@ void RemoveLeftovers(const std::string& finalPath, const std::vector<std::string
       continue;
     }
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const int64_t written =
+        (int64_t{found.ftLastWriteTime.dwHighDateTime} << 32) | found.ftLastWriteTime.dwLowDateTime;
+    if (written >= before) continue;
     stale.push_back(Joined(folder, name));
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
@@ -223,7 +243,9 @@ bool PendingFile::Create(const std::string& finalPath) {
     errno = EISDIR;
     return false;
   }
+  givenPath_ = finalPath;
   finalPath_ = ResolveLink(finalPath);
+  createdAt_ = StartForLeftovers();
   const DWORD existing = AttributesOf(finalPath_);
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) {
     errno = EISDIR;
@@ -274,8 +296,18 @@ bool PendingFile::GiveTemporaryName() {
   return true;
 }
 
+// Whether the name given to Create still leads where it did then (a link
+// made at it meanwhile leads elsewhere).
+bool PendingFile::StillNamedSo() {
+  if (ResolveLink(givenPath_) == finalPath_) return true;
+  errno = kErrorNameChanged;
+  return false;
+}
+
 bool PendingFile::Commit() {
   CommitGuard guard;
+  if (!StillNamedSo()) return false;
+  RemoveLeftovers(finalPath_, {tempPath_}, createdAt_);
   if (!GiveTemporaryName()) return false;
   // A rename over the old file: readers find one or the other, never none.
   // Wine refuses to rename over a file that is open at all; the system's
@@ -296,7 +328,12 @@ bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** fai
     if (failed) *failed = &which;
     return false;
   };
-  for (PendingFile* p : {&first, &second}) RemoveLeftovers(p->finalPath_, {first.tempPath_, second.tempPath_});
+  for (PendingFile* p : {&first, &second}) {
+    if (!p->StillNamedSo()) return fail(*p);
+  }
+  for (PendingFile* p : {&first, &second}) {
+    RemoveLeftovers(p->finalPath_, {first.tempPath_, second.tempPath_}, std::min(first.createdAt_, second.createdAt_));
+  }
   if (!first.GiveTemporaryName()) return fail(first);
   if (!second.GiveTemporaryName()) return fail(second);
 

@@ -7,10 +7,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -366,6 +368,60 @@ TEST_F(CliFaultTest, AWaitForTheFolderIsToldAndBounded) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, told);
   EXPECT_EQ(ReadAll(target), std::string(16, 'a'));
+}
+
+// A configuration that is a FIFO is refused by every command at once,
+// instead of waiting for a writer while holding the folder.
+TEST_F(CliFaultTest, AConfigurationThatIsNotAFileIsRefused) {
+  const std::string cfg = Path("p.Cfg"), source = MakeFile("a.bin", 4);
+  ASSERT_EQ(::mkfifo(cfg.c_str(), 0644), 0);
+  const std::vector<std::vector<std::string>> commands = {
+      {"add", cfg, source}, {"list", cfg}, {"rebuild", cfg},
+      {"merge", cfg, "-o", Path("t.bin")}, {"map", cfg, "-o", Path("m.svg")}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const pid_t pid = Start(args);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (::kill(pid, 0) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still waiting on the FIFO after 10 s";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadAll(dir_ / ".stderr").rfind("quarvel-cli: 无法打开配置文件！ " + cfg, 0), 0u)
+        << ReadAll(dir_ / ".stderr");
+  }
+  EXPECT_TRUE(fs::is_fifo(cfg));
+  EXPECT_FALSE(fs::exists(Path("t.bin")) || fs::exists(Path("m.svg")));
+}
+
+// A folder its user may write in but not read cannot be locked: adds and
+// merges there are refused, naming the folder, not run without the lock.
+TEST_F(CliFaultTest, AFolderThatCannotBeLockedIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the commands as another user";
+  const std::string source = MakeFile("a.bin", 4);
+  const fs::path drop = dir_ / "drop";
+  fs::create_directory(drop);
+  ASSERT_EQ(::chown(drop.c_str(), 65534, 65534), 0);
+  fs::permissions(drop, fs::perms(0300));
+  ASSERT_EQ(Cli({"add", Path("p.Cfg"), source}).exitCode, 0);
+  const std::string cfg = (drop / "p.Cfg").string();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"add", cfg, source}, {"merge", Path("p.Cfg"), "-o", (drop / "t.bin").string()}}) {
+    SCOPED_TRACE(args[0]);
+    std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(QUARVEL_CLI);
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " 2>'" + (dir_ / ".stderr").string() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadAll(dir_ / ".stderr"), "quarvel-cli: 无法锁定文件夹\"" + drop.string() + "\"：没有访问权限。\n");
+  }
+  EXPECT_TRUE(fs::is_empty(drop));
 }
 
 TEST_F(CliFaultTest, ParallelMergesIntoOneTargetLeaveAMatchingPair) {
