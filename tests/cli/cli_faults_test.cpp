@@ -251,7 +251,7 @@ TEST_F(CliFaultTest, NamesASourceCouldNotHaveAreRefused) {
   };
   const auto before = Snapshot(folder);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
     CliRun r = Cli(c.args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
@@ -393,8 +393,8 @@ TEST_F(CliFaultTest, AConfigurationThatIsNotAFileIsRefused) {
       continue;
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_EQ(ReadAll(dir_ / ".stderr").rfind("quarvel-cli: 无法打开配置文件！ " + cfg, 0), 0u)
-        << ReadAll(dir_ / ".stderr");
+    EXPECT_EQ(ReadAll(dir_ / ".stderr"),
+              "quarvel-cli: 无法打开配置文件！\nquarvel-cli: \"" + cfg + "\"：不是普通文件。\n");
   }
   EXPECT_TRUE(fs::is_fifo(cfg));
   EXPECT_FALSE(fs::exists(Path("t.bin")) || fs::exists(Path("m.svg")));
