@@ -2,16 +2,24 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QtMath>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSvgRenderer>
+#include <QThread>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtMath>
+#include <optional>
 
 #include "app/application.h"
 #include "app/file_table_model.h"
@@ -24,9 +32,19 @@ namespace quarvel {
 
 namespace {
 
-// Below this the map is not shrunk any further: the window scrolls instead,
-// so its smallest texts stay readable.
-constexpr int kMinCanvasWidth = 820;
+// Fitted to the window's width the map is not drawn narrower than this: the
+// window scrolls instead, so its smallest texts stay readable.
+constexpr int kReadableWidth = 820;
+// The size the window opens at where the screen has room for it.
+constexpr int kPreferredWidth = 860;
+constexpr int kPreferredHeight = 900;
+// Beside the main window only where it is at least this wide.
+constexpr int kSideWidth = 480;
+constexpr int kSettleMs = 120;
+constexpr int kMaxDelayMs = 600;
+constexpr qreal kZoomStep = 1.25;
+constexpr qreal kMinScale = 0.05;
+constexpr qreal kMaxScale = 8.0;
 
 // Qt's SVG renderer takes a font-family list as one family name, which
 // matches nothing, and draws Chinese with whatever the font system falls back
@@ -54,127 +72,360 @@ QByteArray WithInstalledFaces(QByteArray svg) {
   return out.toUtf8();
 }
 
+using Fit = MemoryMapWindow::Fit;
+
+qreal ScaleFor(Fit fit, const QSizeF& document, const QSize& view, qreal scale) {
+  if (fit == Fit::WholeRange)
+    scale = qMin(view.width() / document.width(), view.height() / document.height());
+  else if (fit == Fit::Width)
+    scale = qMax(view.width(), kReadableWidth) / document.width();
+  return qBound(kMinScale, scale, kMaxScale);
+}
+
+QSize DrawnSize(const QSizeF& document, qreal scale) {
+  return QSize(qFloor(document.width() * scale), qFloor(document.height() * scale));
+}
+
+// Draws the part `area` of the document drawn `size` large, on white.
+void Draw(QPainter& painter, QSvgRenderer& renderer, const QSize& size, const QRect& area) {
+  painter.fillRect(area, Qt::white);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setClipRect(area);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+}
+
 }  // namespace
 
-MemoryMapCanvas::MemoryMapCanvas(QWidget* parent)
-    : QWidget(parent), renderer_(new QSvgRenderer(this)) {
-  renderer_->setAspectRatioMode(Qt::KeepAspectRatio);
+struct MemoryMapWindow::Work {
+  std::optional<FileTable> table;  // set when the map must be worked out anew
+  bool insertMode = false;
+  int highlight = 0;
+  std::shared_ptr<const MemoryMap> map;
+  // The part of the map in view is drawn here too, at the size the canvas
+  // will take.
+  Fit fit = Fit::Width;
+  QSize view;
+  QPoint scrolled;
+  qreal scale = 1;
+  QByteArray svg;
+  QSizeF documentSize;
+  QSize canvasSize;
+  QRect drawnArea;
+  QImage drawn;
+  int highlightRow = 0;
+
+  void Run() {
+    if (table) map = std::make_shared<const MemoryMap>(BuildMemoryMap(*table, insertMode));
+    MemoryMapSvgOptions options;
+    options.highlightRow = highlight;
+    svg = QByteArray::fromStdString(MemoryMapSvg(*map, options));
+    for (const MapFile& f : map->files)
+      if (f.sourceRow == highlight) highlightRow = f.sourceRow;
+    QSvgRenderer renderer(WithInstalledFaces(svg));
+    documentSize = renderer.viewBoxF().size();
+    if (documentSize.isEmpty()) return;
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    canvasSize = DrawnSize(documentSize, ScaleFor(fit, documentSize, view, scale));
+    drawnArea = QRect(scrolled, view) & QRect(QPoint(0, 0), canvasSize);
+    if (drawnArea.isEmpty()) return;
+    drawn = QImage(drawnArea.size(), QImage::Format_RGB32);
+    QPainter painter(&drawn);
+    painter.translate(-drawnArea.topLeft());
+    Draw(painter, renderer, canvasSize, drawnArea);
+  }
+};
+
+MemoryMapCanvas::MemoryMapCanvas(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void MemoryMapCanvas::SetDocument(const QByteArray& svg) {
-  renderer_->load(WithInstalledFaces(svg));
+MemoryMapCanvas::~MemoryMapCanvas() = default;
+
+void MemoryMapCanvas::SetDocument(const QByteArray& svg, const QSizeF& documentSize,
+                                  const QSize& drawnFor, const QRect& drawnArea, QImage drawn) {
+  svg_ = svg;
+  documentSize_ = documentSize;
+  drawnFor_ = drawnFor;
+  drawnArea_ = drawnArea;
+  drawn_ = std::move(drawn);
+  renderer_.reset();
   update();
 }
 
-QSize MemoryMapCanvas::SizeForWidth(int width) const {
-  const QRectF box = renderer_->viewBoxF();
-  if (box.width() <= 0) return QSize(width, 0);
-  return QSize(width, qCeil(width * box.height() / box.width()));
-}
-
-void MemoryMapCanvas::paintEvent(QPaintEvent*) {
+// What the thread drew is shown as it is; anything else (scrolled to, zoomed,
+// a resized window) is drawn here.
+void MemoryMapCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  renderer_->render(&painter, QRectF(rect()));
+  const QRect exposed = event->rect();
+  if (drawnFor_ == size() && drawnArea_.contains(exposed)) {
+    painter.drawImage(exposed, drawn_, exposed.translated(-drawnArea_.topLeft()));
+    return;
+  }
+  if (documentSize_.isEmpty()) {
+    painter.fillRect(exposed, Qt::white);
+    return;
+  }
+  if (!renderer_) {
+    renderer_ = std::make_unique<QSvgRenderer>(WithInstalledFaces(svg_));
+    renderer_->setAspectRatioMode(Qt::KeepAspectRatio);
+  }
+  Draw(painter, *renderer_, size(), exposed);
 }
 
 MemoryMapWindow::MemoryMapWindow(TForm1& form)
     : QWidget(&form, Qt::Window), form_(form), scroll_(new QScrollArea(this)),
-      canvas_(new MemoryMapCanvas) {
+      canvas_(new MemoryMapCanvas), zoomText_(new QLabel(this)) {
   setObjectName(QStringLiteral("MemoryMapWindow"));
   setWindowTitle(QStringLiteral("内存映射图 - ") + QString::fromUtf8(kAppTitle));
   setWindowIcon(form.windowIcon());
 
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(6, 4, 6, 4);
+  const auto button = [this, bar](const char* name, const QString& text, void (MemoryMapWindow::*act)()) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setAutoRaise(true);
+    connect(b, &QToolButton::clicked, this, act);
+    bar->addWidget(b);
+  };
+  button("wholeRange", QStringLiteral("整个范围"), &MemoryMapWindow::ShowWholeRange);
+  button("fitWidth", QStringLiteral("适合宽度"), &MemoryMapWindow::FitWidth);
+  button("zoomOut", QStringLiteral("缩小"), &MemoryMapWindow::ZoomOut);
+  button("zoomIn", QStringLiteral("放大"), &MemoryMapWindow::ZoomIn);
+  bar->addWidget(zoomText_);
+  bar->addStretch();
+  connect(new QShortcut(QKeySequence::ZoomIn, this), &QShortcut::activated, this,
+          &MemoryMapWindow::ZoomIn);
+  connect(new QShortcut(QKeySequence::ZoomOut, this), &QShortcut::activated, this,
+          &MemoryMapWindow::ZoomOut);
+
   scroll_->setWidget(canvas_);
   scroll_->setWidgetResizable(false);
-  scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   scroll_->setBackgroundRole(QPalette::Base);
   scroll_->viewport()->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addLayout(bar);
   layout->addWidget(scroll_);
 
-  const QRect screen = form.screen() ? form.screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
-  resize(qMin(1000 + scroll_->verticalScrollBar()->sizeHint().width() + 4, screen.width() - 40),
-         qMin(820, screen.height() - 80));
+  setMinimumSize(kMinWidth, kMinHeight);
+  resize(kPreferredWidth, kPreferredHeight);
 
-  refreshTimer_.setSingleShot(true);
-  refreshTimer_.setInterval(0);
-  connect(&refreshTimer_, &QTimer::timeout, this, &MemoryMapWindow::Refresh);
+  settle_.setSingleShot(true);
+  settle_.setInterval(kSettleMs);
+  maxDelay_.setSingleShot(true);
+  maxDelay_.setInterval(kMaxDelayMs);
+  connect(&settle_, &QTimer::timeout, this, &MemoryMapWindow::StartWork);
+  connect(&maxDelay_, &QTimer::timeout, this, &MemoryMapWindow::StartWork);
 
   FileTableModel* model = form.Model();
-  const auto schedule = [this] { ScheduleRefresh(); };
-  connect(model, &QAbstractItemModel::dataChanged, this, schedule);
-  connect(model, &QAbstractItemModel::rowsInserted, this, schedule);
-  connect(model, &QAbstractItemModel::rowsRemoved, this, schedule);
-  connect(model, &QAbstractItemModel::rowsMoved, this, schedule);
-  connect(model, &QAbstractItemModel::layoutChanged, this, schedule);
-  connect(model, &QAbstractItemModel::modelReset, this, schedule);
-  connect(form.asg->selectionModel(), &QItemSelectionModel::currentChanged, this, schedule);
+  const auto changed = [this] { TableChanged(); };
+  connect(model, &QAbstractItemModel::dataChanged, this, changed);
+  connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+  connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+  connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+  connect(model, &QAbstractItemModel::modelReset, this, changed);
+  connect(form.asg->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &MemoryMapWindow::ScheduleRefresh);
   // The merge reads the insert type when the choice is made; the redraw
   // comes after that.
-  connect(form.cbbInsertType, &QComboBox::currentIndexChanged, this, schedule);
-  connect(form.cbbInsertType, &QComboBox::activated, this, schedule);
+  connect(form.cbbInsertType, &QComboBox::currentIndexChanged, this, changed);
+  connect(form.cbbInsertType, &QComboBox::activated, this, changed);
 }
 
-void MemoryMapWindow::ScheduleRefresh() {
-  if (!refreshTimer_.isActive()) refreshTimer_.start();
-}
-
-void MemoryMapWindow::Refresh() {
-  refreshTimer_.stop();
-  // Hidden, it waits: showing it draws the table as it then is.
-  if (!isVisible()) return;
-  const MemoryMap map = BuildMemoryMap(form_.Table(), form_.FInsertMode);
-  MemoryMapSvgOptions options;
-  options.highlightRow = form_.asg->CurrentRow();
-  const QByteArray svg = QByteArray::fromStdString(MemoryMapSvg(map, options));
-  highlightRow_ = 0;
-  for (const MapFile& f : map.files)
-    if (f.sourceRow == options.highlightRow) highlightRow_ = f.sourceRow;
-  if (svg == svg_) return;
-  svg_ = svg;
-  canvas_->SetDocument(svg_);
-  FitCanvas();
-  if (!heightFitted_) {
-    // A short map opens in a window no taller than it needs.
-    heightFitted_ = true;
-    const int wanted = canvas_->height() + 2 * scroll_->frameWidth() + 24;
-    if (wanted < height()) resize(width(), qMax(wanted, 240));
+// The thread is never left running: it works on its own copies, and what it
+// gives back is only taken here.
+MemoryMapWindow::~MemoryMapWindow() {
+  if (thread_) {
+    thread_->wait();
+    delete thread_;
   }
 }
 
+QWidget* MemoryMapWindow::Canvas() const { return canvas_; }
+
+void MemoryMapWindow::TableChanged() {
+  tableChanged_ = true;
+  ScheduleRefresh();
+}
+
+void MemoryMapWindow::ScheduleRefresh() {
+  if (!isVisible()) return;
+  settle_.start();
+  if (!maxDelay_.isActive()) maxDelay_.start();
+}
+
+void MemoryMapWindow::StartWork() {
+  settle_.stop();
+  maxDelay_.stop();
+  if (thread_) {
+    again_ = true;
+    return;
+  }
+  // Hidden, it waits: showing it draws the table as it then is.
+  if (!isVisible()) return;
+  work_ = std::make_unique<Work>();
+  if (tableChanged_ || !map_) {
+    work_->table.emplace(form_.Table());
+    work_->table->SetObserver(nullptr);
+    tableChanged_ = false;
+  }
+  work_->insertMode = form_.FInsertMode;
+  work_->highlight = form_.asg->CurrentRow();
+  work_->map = map_;
+  work_->fit = fit_;
+  work_->view = scroll_->viewport()->size();
+  work_->scrolled = QPoint(scroll_->horizontalScrollBar()->value(), scroll_->verticalScrollBar()->value());
+  work_->scale = scale_;
+  thread_ = QThread::create([work = work_.get()] { work->Run(); });
+  connect(thread_, &QThread::finished, this, &MemoryMapWindow::WorkDone, Qt::QueuedConnection);
+  thread_->start();
+}
+
+void MemoryMapWindow::WorkDone() {
+  thread_->wait();
+  delete thread_;
+  thread_ = nullptr;
+  map_ = work_->map;
+  highlightRow_ = work_->highlightRow;
+  if (work_->svg != svg_) {
+    svg_ = work_->svg;
+    canvas_->SetDocument(svg_, work_->documentSize, work_->canvasSize, work_->drawnArea,
+                         std::move(work_->drawn));
+    FitCanvas();
+  }
+  work_.reset();
+  if (again_) {
+    again_ = false;
+    ScheduleRefresh();
+  }
+  emit workDone();
+}
+
+void MemoryMapWindow::Refresh() {
+  QEventLoop loop;
+  connect(this, &MemoryMapWindow::workDone, &loop, &QEventLoop::quit);
+  while (thread_) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // Sizes on disk may have changed since the last map.
+  tableChanged_ = true;
+  StartWork();
+  while (thread_) loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MemoryMapWindow::PlaceBesideForm() {
+  const QRect screen = form_.screen() ? form_.screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+  const QRect main = form_.frameGeometry();
+  // Frames as thick as the main window's.
+  const QRect client = form_.geometry();
+  const QMargins frame(client.left() - main.left(), client.top() - main.top(),
+                       main.right() - client.right(), main.bottom() - client.bottom());
+  const QSize smallest = QSize(kMinWidth, kMinHeight).grownBy(frame);
+  const QSize preferred = QSize(kPreferredWidth, kPreferredHeight).grownBy(frame);
+  constexpr int kGap = 8;
+  const auto fit = [&](int room, int want) { return qMin(room, want); };
+  const auto along = [](int from, int lowest, int highest) { return qMax(lowest, qMin(from, highest)); };
+
+  // The map reads top to bottom, so a side of the main window wide enough
+  // for it comes first (the wider side), then below or above it (the taller
+  // strip); the window takes the preferred size where it fits.
+  const int rightRoom = screen.right() - main.right() - kGap;
+  const int leftRoom = main.left() - screen.left() - kGap;
+  const int belowRoom = screen.bottom() - main.bottom() - kGap;
+  const int aboveRoom = main.top() - screen.top() - kGap;
+  const int sideHeight = fit(screen.height(), preferred.height());
+  const int sideTop = along(main.top(), screen.top(), screen.bottom() + 1 - sideHeight);
+  const int rowWidth = fit(screen.width(), preferred.width());
+  const int rowLeft = along(main.left(), screen.left(), screen.right() + 1 - rowWidth);
+  QRect best;
+  if (qMax(rightRoom, leftRoom) >= kSideWidth + frame.left() + frame.right()) {
+    const int w = fit(qMax(rightRoom, leftRoom), preferred.width());
+    best = rightRoom >= leftRoom ? QRect(main.right() + 1 + kGap, sideTop, w, sideHeight)
+                                 : QRect(main.left() - kGap - w, sideTop, w, sideHeight);
+  } else if (qMax(belowRoom, aboveRoom) >= smallest.height() && rowWidth >= smallest.width()) {
+    const int h = fit(qMax(belowRoom, aboveRoom), preferred.height());
+    best = belowRoom >= aboveRoom ? QRect(rowLeft, main.bottom() + 1 + kGap, rowWidth, h)
+                                  : QRect(rowLeft, main.top() - kGap - h, rowWidth, h);
+  }
+  // No room beside it: against the screen's right edge.
+  if (best.isNull())
+    best = QRect(screen.right() + 1 - fit(screen.width(), preferred.width()), screen.top(),
+                 fit(screen.width(), preferred.width()), sideHeight);
+  setGeometry(best.marginsRemoved(frame));
+}
+
+void MemoryMapWindow::ShowWholeRange() {
+  fit_ = Fit::WholeRange;
+  FitCanvas();
+}
+
+void MemoryMapWindow::FitWidth() {
+  fit_ = Fit::Width;
+  FitCanvas();
+}
+
+void MemoryMapWindow::ZoomIn() { SetScale(scale_ * kZoomStep); }
+
+void MemoryMapWindow::ZoomOut() { SetScale(scale_ / kZoomStep); }
+
+void MemoryMapWindow::SetScale(qreal scale) {
+  fit_ = Fit::Scale;
+  scale_ = scale;
+  FitCanvas();
+}
+
 void MemoryMapWindow::FitCanvas() {
-  const int width = qMax(scroll_->viewport()->width(), kMinCanvasWidth);
-  canvas_->resize(canvas_->SizeForWidth(width));
+  const QSizeF document = canvas_->DocumentSize();
+  if (document.isEmpty()) return;
+  scale_ = ScaleFor(fit_, document, scroll_->viewport()->size(), scale_);
+  canvas_->resize(DrawnSize(document, scale_));
+  zoomText_->setText(QString::number(qRound(scale_ * 100)) + u'%');
 }
 
 void MemoryMapWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  Refresh();
+  // Back from the task bar: the table may have changed meanwhile.
+  if (event->spontaneous()) TableChanged();
 }
 
 // Sizes on disk may have changed while the user was elsewhere.
 void MemoryMapWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) ScheduleRefresh();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) TableChanged();
 }
 
 bool MemoryMapWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) FitCanvas();
+  if (watched == scroll_->viewport()) {
+    if (event->type() == QEvent::Resize) FitCanvas();
+    if (event->type() == QEvent::Wheel) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      if (wheel->modifiers() & Qt::ControlModifier) {
+        if (wheel->angleDelta().y() > 0) ZoomIn();
+        if (wheel->angleDelta().y() < 0) ZoomOut();
+        return true;
+      }
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 
 // --- the menu command ---
 
+// Shows the window, restored when it was minimised and on top of the others;
+// the first time beside the main window.
 void TForm1::acMemoryMapExecute() {
-  if (!memoryMap_) memoryMap_ = new MemoryMapWindow(*this);
+  const bool first = !memoryMap_;
+  if (first) memoryMap_ = new MemoryMapWindow(*this);
+  if (first) memoryMap_->PlaceBesideForm();
+  memoryMap_->setWindowState(memoryMap_->windowState() & ~Qt::WindowMinimized);
   memoryMap_->show();
   memoryMap_->raise();
   memoryMap_->activateWindow();
+  memoryMap_->Refresh();
 }
 
 }  // namespace quarvel

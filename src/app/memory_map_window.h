@@ -1,49 +1,91 @@
 #pragma once
 // The memory map window: the map `quarvel-cli map` writes, drawn from a
 // rebuilt copy of the main window's table and redrawn as that table, its
-// current row and the insert type change. Separate and non-modal.
+// current row and the insert type change. Separate and non-modal. The map is
+// worked out on a thread of its own, once for each burst of changes, so the
+// main window costs no more to use with the map open.
 
 #include <QByteArray>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
+class QLabel;
 class QScrollArea;
 class QSvgRenderer;
+class QThread;
+class QToolButton;
 
 namespace quarvel {
 
 class TForm1;
+struct MemoryMap;
 
-// Draws an SVG document at the canvas's width, its height following.
+// Shows an SVG document at the canvas's size, from a picture drawn
+// elsewhere when it has that size.
 class MemoryMapCanvas : public QWidget {
   Q_OBJECT
 
  public:
   explicit MemoryMapCanvas(QWidget* parent = nullptr);
-  void SetDocument(const QByteArray& svg);
-  // Width and height for drawing the document `width` wide.
-  QSize SizeForWidth(int width) const;
+  ~MemoryMapCanvas() override;
+  // `drawn` shows `drawnArea` of the document drawn `drawnFor` large.
+  void SetDocument(const QByteArray& svg, const QSizeF& documentSize, const QSize& drawnFor,
+                   const QRect& drawnArea, QImage drawn);
+  // The document's own size; empty without a document.
+  QSizeF DocumentSize() const { return documentSize_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QSvgRenderer* renderer_;
+  QByteArray svg_;
+  QSizeF documentSize_;
+  QSize drawnFor_;
+  QRect drawnArea_;
+  QImage drawn_;
+  std::unique_ptr<QSvgRenderer> renderer_;  // made when first needed
 };
 
 class MemoryMapWindow : public QWidget {
   Q_OBJECT
 
  public:
+  // How large the map is drawn: the whole document in the view, as wide as
+  // the view (never narrower than readable; the start), or at a scale of its
+  // own.
+  enum class Fit { WholeRange, Width, Scale };
+
+  static constexpr int kMinWidth = 360;
+  static constexpr int kMinHeight = 300;
+
   // A window of its own, owned by `form`, which it follows.
   explicit MemoryMapWindow(TForm1& form);
+  ~MemoryMapWindow() override;
 
   // The document shown.
   const QByteArray& Svg() const { return svg_; }
   // The table row whose file stands out; 0 for none.
   int HighlightedRow() const { return highlightRow_; }
-  // Draws the map again from the table as it is now.
+  // Works the map out again from the table as it is now and returns once it
+  // is shown; the window's events go on meanwhile.
   void Refresh();
+  // Beside the main window where the screen has room, at a useful size.
+  void PlaceBesideForm();
+
+  // The whole map in view; the map as wide as the window (the start); one
+  // step larger or smaller.
+  void ShowWholeRange();
+  void FitWidth();
+  void ZoomIn();
+  void ZoomOut();
+  // The drawn map's size over the document's own.
+  qreal Scale() const { return scale_; }
+  QWidget* Canvas() const;
+
+ signals:
+  void workDone();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -51,18 +93,32 @@ class MemoryMapWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void TableChanged();
   void ScheduleRefresh();
+  void StartWork();
+  void WorkDone();
+  void SetScale(qreal scale);
   void FitCanvas();
 
   TForm1& form_;
   QScrollArea* scroll_;
   MemoryMapCanvas* canvas_;
-  // Changes come in bursts (a rebuild moves and rewrites many cells): one
-  // redraw after the burst.
-  QTimer refreshTimer_;
+  QLabel* zoomText_;
+  // A burst of changes (typing, arrow keys, a rebuild moving many rows) gets
+  // one new map once it has settled, or at the latest after kMaxDelayMs.
+  QTimer settle_;
+  QTimer maxDelay_;
+  // What the thread works on and gives back.
+  struct Work;
+  std::unique_ptr<Work> work_;
+  QThread* thread_ = nullptr;
+  bool again_ = false;       // changes came while the thread worked
+  bool tableChanged_ = true;  // since the last map: read sizes and rebuild
+  std::shared_ptr<const MemoryMap> map_;
   QByteArray svg_;
   int highlightRow_ = 0;
-  bool heightFitted_ = false;
+  qreal scale_ = 1.0;
+  Fit fit_ = Fit::Width;
 };
 
 }  // namespace quarvel

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <QXmlStreamReader>
 
 #include "app/file_table_view.h"
@@ -183,6 +185,60 @@ class MemoryMapWindowTest : public QObject {
     form.acMemoryMap->trigger();
     QCOMPARE(form.findChildren<MemoryMapWindow*>().size(), 1);
     QTRY_VERIFY(map->isActiveWindow());
+  }
+  // The menu item brings the window back from the task bar and to the
+  // front. It opens beside the main window, not over it, keeps a usable
+  // height on an empty list, and shows the whole range or zooms.
+  void opensBesideTheMainWindowAndComesBackWhenMinimised() {
+    TForm1 form;
+    QVERIFY(test::ShowAndActivate(form));
+    ChooseFromMenu(form, form.N9, form.acMemoryMap);
+    MemoryMapWindow* map = nullptr;
+    QTRY_VERIFY((map = form.findChild<MemoryMapWindow*>()) && map->isVisible());
+    QTRY_VERIFY(!map->Svg().isEmpty());
+    QTest::qWait(100);
+    QVERIFY2(!map->frameGeometry().intersects(form.frameGeometry()),
+             qPrintable(QStringLiteral("map %1,%2 %3x%4")
+                            .arg(map->x()).arg(map->y()).arg(map->width()).arg(map->height())));
+    QVERIFY(form.screen()->availableGeometry().contains(map->frameGeometry()));
+    QVERIFY(map->height() >= MemoryMapWindow::kMinHeight);
+    QVERIFY(map->width() >= MemoryMapWindow::kMinWidth);
+    QVERIFY(map->minimumHeight() >= MemoryMapWindow::kMinHeight);
+
+    map->showMinimized();
+    QTRY_VERIFY(map->isMinimized());
+    form.activateWindow();
+    QTRY_VERIFY(form.isActiveWindow());
+    ChooseFromMenu(form, form.N9, form.acMemoryMap);
+    QTRY_VERIFY(!map->isMinimized());
+    QVERIFY(map->isVisible());
+    QTRY_VERIFY(map->isActiveWindow());
+    QCOMPARE(form.findChildren<MemoryMapWindow*>().size(), 1);
+
+    // A list long enough to scroll: the whole range fits the window, the
+    // zoom buttons scale by steps, fitting the width comes back.
+    for (int i = 0; i < 40; ++i)
+      form.AddBinFile(test::MakeFile(dir_, QStringLiteral("z%1.bin").arg(i), 0x100 + i), 0, false);
+    map->Refresh();
+    QWidget* canvas = map->Canvas();
+    const QWidget* view = canvas->parentWidget();
+    QVERIFY(canvas->height() > view->height());
+    const int fitted = canvas->width();
+    const auto click = [map](const char* name) {
+      auto* button = map->findChild<QToolButton*>(QString::fromLatin1(name));
+      QVERIFY(button);
+      QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click("wholeRange");
+    QTRY_VERIFY(canvas->width() <= view->width() && canvas->height() <= view->height());
+    QVERIFY(canvas->width() >= view->width() - 1 || canvas->height() >= view->height() - 1);
+    const int whole = canvas->width();
+    click("zoomIn");
+    QVERIFY(qAbs(canvas->width() - whole * 1.25) <= 2);
+    click("zoomOut");
+    QVERIFY(qAbs(canvas->width() - whole) <= 2);
+    click("fitWidth");
+    QTRY_COMPARE(canvas->width(), fitted);
   }
 };
 

@@ -1,0 +1,124 @@
+// What the main window costs with the memory map window open against closed:
+// CPU time of a burst of 30 arrow-key presses at the keyboard's repeat rate
+// and of 10 quick lock toggles by double-click over 100 files, each followed
+// by the same quiet time, in which the open map catches up. Printed for the
+// whole process and for the window's thread alone. Needs a display
+// (run_benchmarks.sh starts Xvfb when there is none).
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/file_table_view.h"
+#include "app/main_form.h"
+#include "app/memory_map_window.h"
+
+using namespace quarvel;
+
+namespace {
+
+constexpr int kFiles = 100;
+constexpr int kArrowKeys = 30;
+constexpr int kLockToggles = 10;
+constexpr int kQuietMs = 1000;
+constexpr int kKeyRepeatMs = 33;
+constexpr int kToggleMs = 100;
+constexpr int kRounds = 3;
+
+struct Cpu {
+  double process = 0;  // every thread
+  double window = 0;   // the window's thread
+};
+
+Cpu Now() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  timespec thread{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+  return {usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+          thread.tv_sec + thread.tv_nsec / 1e9};
+}
+
+Cpu Since(const Cpu& start) {
+  const Cpu end = Now();
+  return {end.process - start.process, end.window - start.window};
+}
+
+struct Figures {
+  Cpu arrows;
+  Cpu locks;
+};
+
+Figures Run(const QStringList& files, bool mapOpen) {
+  TForm1 form;
+  form.show();
+  QTest::qWaitForWindowExposed(&form);
+  for (const QString& f : files) form.AddBinFile(f, 0, false);
+  if (mapOpen) form.acMemoryMap->trigger();
+  QTest::qWait(kQuietMs);
+  form.activateWindow();
+  form.asg->setFocus();
+  form.SelectRow(1);
+  QTest::qWait(200);
+
+  Figures figures;
+  Cpu start = Now();
+  for (int i = 0; i < kArrowKeys; ++i) {
+    QTest::keyClick(form.asg, Qt::Key_Down);
+    QTest::qWait(kKeyRepeatMs);
+  }
+  QTest::qWait(kQuietMs);
+  figures.arrows = Since(start);
+
+  start = Now();
+  for (int i = 0; i < kLockToggles; ++i) {
+    const QPoint at = form.asg->CellRect(colLock, 1 + i).center();
+    QTest::mouseDClick(form.asg->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(kToggleMs);
+  }
+  QTest::qWait(kQuietMs);
+  figures.locks = Since(start);
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 1;
+  QStringList files;
+  for (int i = 0; i < kFiles; ++i) {
+    const QString path = dir.filePath(QStringLiteral("file_%1.bin").arg(i, 3, 10, QLatin1Char('0')));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return 1;
+    f.write(QByteArray(4096 + 64 * i, char(i)));
+    files << path;
+  }
+  std::printf("memory map window: CPU seconds, map open against closed (%d files; %d ms quiet "
+              "after each burst)\n",
+              kFiles, kQuietMs);
+  std::printf("%-28s %10s %10s %7s %10s %10s %7s\n", "burst", "closed", "open", "ratio",
+              "closed/ui", "open/ui", "ratio");
+  for (int round = 0; round < kRounds; ++round) {
+    const Figures closed = Run(files, false);
+    const Figures open = Run(files, true);
+    const auto line = [](const char* what, const Cpu& c, const Cpu& o) {
+      std::printf("%-28s %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f\n", what, c.process, o.process,
+                  o.process / std::max(c.process, 1e-6), c.window, o.window,
+                  o.window / std::max(c.window, 1e-6));
+    };
+    line("30 arrow keys", closed.arrows, open.arrows);
+    line("10 lock toggles", closed.locks, open.locks);
+  }
+  return 0;
+}
