@@ -22,7 +22,7 @@ if [ "$mode" = bench ]; then packages+=(srecord); fi
 # and Wine (64-bit only) to run the programs.
 if [ "$mode" = windows ]; then
   packages=(g++ cmake ninja-build zlib1g-dev libssl-dev googletest g++-mingw-w64-x86-64-posix
-            libz-mingw-w64-dev wine wine64)
+            libz-mingw-w64-dev wine wine64 icoutils)
 fi
 
 missing=()

@@ -236,6 +236,7 @@ int Main(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   quarvel::UseUtf8Output();
+  quarvel::InterruptEndsWithFailure();
   const std::vector<std::string> args = quarvel::ProgramArguments(argc, argv);
   try {
     return quarvel::cli::Main(args);

@@ -29,6 +29,12 @@ bool Save(const FileTable& table, const std::string& path, int32_t id, std::stri
     if (error) *error = std::move(refusal);
     return false;
   }
+  // An old file its owner marked to keep (read-only on Windows, immutable
+  // elsewhere) is refused before anything is written, as images are.
+  if (const int obstacle = ReplaceObstacle(path)) {
+    Tell(error, path, FileErrorText(obstacle));
+    return false;
+  }
   const std::string bytes = WriteCfg(table, id);
   // The new file replaces what the name leads to, with its permissions.
   PendingFile file;

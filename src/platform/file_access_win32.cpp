@@ -36,6 +36,23 @@ OVERLAPPED At(uint64_t pos) {
   return o;
 }
 
+// The names the system keeps for its devices in every folder, whatever the
+// extension (CON, "sub\\LPT1.bin", CONOUT$): opening one reaches the device,
+// or fails where the device is missing, never a file of that name.
+bool IsDeviceName(const std::string& path) {
+  size_t start = path.size();
+  while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/' && path[start - 1] != ':') --start;
+  std::string base = path.substr(start, path.find('.', start) - start);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+      base == "CONOUT$") {
+    return true;
+  }
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '0' && base[3] <= '9';
+}
+
 // The system takes at most 4 GiB - 1 per call.
 DWORD Part(size_t size) { return static_cast<DWORD>(size < 0x40000000u ? size : 0x40000000u); }
 
@@ -43,12 +60,13 @@ DWORD Part(size_t size) { return static_cast<DWORD>(size < 0x40000000u ? size : 
 
 FileKind KindOf(const std::string& path) {
   if (path.empty()) return FileKind::Missing;
+  if (IsDeviceName(path)) return FileKind::Device;
   // No access asked: the kind is told even of a file opened exclusively
   // elsewhere; backup semantics lets a folder be opened at all.
-  const HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE h = ::CreateFileW(win32::PathW(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD attributes = ::GetFileAttributesW(win32::Wide(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(win32::PathW(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::Missing;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
   }
@@ -59,7 +77,7 @@ FileKind KindOf(const std::string& path) {
 
 FileHandle OpenSourceFile(const std::string& path) {
   if (path.empty()) return kNoFile;
-  const HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  const HANDLE h = ::CreateFileW(win32::PathW(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     win32::Failed();

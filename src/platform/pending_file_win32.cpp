@@ -93,7 +93,7 @@ std::string HiddenNameFor(const std::string& finalPath) {
   return Joined(FolderOf(finalPath), name);
 }
 
-DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(win32::Wide(path).c_str()); }
+DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(win32::PathW(path).c_str()); }
 
 bool Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -102,7 +102,7 @@ bool Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE
 std::string ResolveLink(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
-  const HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), 0,
+  const HANDLE h = ::CreateFileW(win32::PathW(path).c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return path;
@@ -123,11 +123,42 @@ bool MarkForDeletion(FileHandle file, bool remove) {
   return ::SetFileInformationByHandle(H(file), FileDispositionInfo, &info, sizeof info) != 0;
 }
 
-bool MoveName(const std::string& from, const std::string& to, DWORD flags) {
-  return ::MoveFileExW(win32::Wide(from).c_str(), win32::Wide(to).c_str(), flags) ? true : win32::Failed();
+// Windows 10 1709 and later take back the mark a file was created with, so
+// a new file can carry it from its first moment: no process end between
+// creating and marking leaves an empty hidden file. Older systems mark it
+// just after.
+bool MarkedAtCreation() {
+  static const bool can = [] {
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    version.dwMajorVersion = 10;
+    version.dwBuildNumber = 16299;
+    DWORDLONG condition = ::VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    condition = ::VerSetConditionMask(condition, VER_BUILDNUMBER, VER_GREATER_EQUAL);
+    return ::VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_BUILDNUMBER, condition) != FALSE;
+  }();
+  return can;
 }
 
-void Remove(const std::string& path) { ::DeleteFileW(win32::Wide(path).c_str()); }
+// PendingFile::cleanup_ here: how the new file carries its mark.
+constexpr int kMarkedAfterCreation = 1;
+constexpr int kMarkedAtCreation = 2;
+
+// FileDispositionInfoEx, which mingw-w64's headers name for later versions
+// only.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+
+bool TakeBackCreationMark(FileHandle file) {
+  FILE_DISPOSITION_INFO_EX info{};
+  info.Flags = FILE_DISPOSITION_FLAG_ON_CLOSE;  // and not FILE_DISPOSITION_FLAG_DELETE
+  return ::SetFileInformationByHandle(H(file), kDispositionInfoEx, &info, sizeof info) != 0;
+}
+
+bool MoveName(const std::string& from, const std::string& to, DWORD flags) {
+  return ::MoveFileExW(win32::PathW(from).c_str(), win32::PathW(to).c_str(), flags) ? true : win32::Failed();
+}
+
+void Remove(const std::string& path) { ::DeleteFileW(win32::PathW(path).c_str()); }
 
 // Where a committed file's predecessor went while the pair is being put in
 // place, so that it can come back.
@@ -139,8 +170,8 @@ struct Placement {
 // The system's replace: the old file moves to `backup` (or goes, when no
 // backup name is given) and the new one takes its name, in two steps.
 bool Replace(const std::string& tempPath, const std::string& finalPath, const std::string& backup) {
-  const std::wstring wideBackup = win32::Wide(backup);
-  if (::ReplaceFileW(win32::Wide(finalPath).c_str(), win32::Wide(tempPath).c_str(),
+  const std::wstring wideBackup = win32::PathW(backup);
+  if (::ReplaceFileW(win32::PathW(finalPath).c_str(), win32::PathW(tempPath).c_str(),
                      backup.empty() ? nullptr : wideBackup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                      nullptr)) {
     return true;
@@ -191,7 +222,7 @@ void RemoveLeftovers(const std::string& finalPath, const std::vector<std::string
   const std::string prefix = HiddenPrefix(finalPath);
   const std::string folder = FolderOf(finalPath);
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(win32::Wide(Joined(folder, prefix + "*")).c_str(), &found);
+  const HANDLE search = ::FindFirstFileW(win32::PathW(Joined(folder, prefix + "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   std::vector<std::string> stale;
   do {
@@ -255,15 +286,21 @@ bool PendingFile::Create(const std::string& finalPath) {
     const std::string name = HiddenNameFor(finalPath_);
     // Nobody else may delete it meanwhile: a leftover sweep skips files
     // that are open like this.
-    const HANDLE h = ::CreateFileW(win32::Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                   FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool marked = MarkedAtCreation();
+    const HANDLE h = ::CreateFileW(win32::PathW(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                   FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | (marked ? FILE_FLAG_DELETE_ON_CLOSE : 0), nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       return win32::Failed();
     }
     handle_ = reinterpret_cast<FileHandle>(h);
     tempPath_ = name;
-    if (MarkForDeletion(handle_, true)) cleanup_ = 1;
+    if (marked) {
+      cleanup_ = kMarkedAtCreation;
+    } else if (MarkForDeletion(handle_, true)) {
+      cleanup_ = kMarkedAfterCreation;
+    }
     return true;
   }
   errno = EEXIST;
@@ -288,7 +325,9 @@ bool PendingFile::WriteAll(std::string_view bytes) {
 // handle closes, so the system may move it.
 bool PendingFile::GiveTemporaryName() {
   if (cleanup_ >= 0) {
-    if (!MarkForDeletion(handle_, false)) return win32::Failed();
+    if (!(cleanup_ == kMarkedAtCreation ? TakeBackCreationMark(handle_) : MarkForDeletion(handle_, false))) {
+      return win32::Failed();
+    }
     cleanup_ = -1;
   }
   if (handle_ != kNoFile) ::CloseHandle(H(handle_));
@@ -380,7 +419,7 @@ FolderLock::FolderLock(const std::vector<std::string>& paths, const std::string&
   std::vector<std::pair<std::wstring, std::string>> names;
   for (const std::string& path : paths) {
     const std::string folder = FolderOf(ResolveLink(path));
-    const HANDLE dir = ::CreateFileW(win32::Wide(folder).c_str(), 0,
+    const HANDLE dir = ::CreateFileW(win32::PathW(folder).c_str(), 0,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (dir == INVALID_HANDLE_VALUE) {

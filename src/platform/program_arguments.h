@@ -13,4 +13,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Standard output and error carry UTF-8; a console shows it as such.
 void UseUtf8Output();
 
+// An interrupt from the terminal (Ctrl+C) ends the program with a failure
+// status, never 0.
+void InterruptEndsWithFailure();
+
 }  // namespace quarvel

@@ -10,4 +10,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 void UseUtf8Output() {}
 
+// SIGINT's own end already tells the parent the program was interrupted.
+void InterruptEndsWithFailure() {}
+
 }  // namespace quarvel

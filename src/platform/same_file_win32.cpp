@@ -15,7 +15,7 @@ struct FileId {
 };
 
 bool IdOf(const std::string& path, FileId& id) {
-  const HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), 0,
+  const HANDLE h = ::CreateFileW(win32::PathW(path).c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;

@@ -19,6 +19,19 @@ std::wstring Wide(std::string_view utf8) {
   return out;
 }
 
+std::wstring PathW(std::string_view utf8) {
+  std::wstring wide = Wide(utf8);
+  if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
+  const DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n < 248) return wide;
+  std::wstring full(n, L'\0');
+  full.resize(::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr));
+  // Device names ("CON", "x\\NUL.txt") come back in the device namespace.
+  if (full.rfind(L"\\\\.\\", 0) == 0) return wide;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 std::string Utf8(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,

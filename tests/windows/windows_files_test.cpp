@@ -1,6 +1,7 @@
 // What only Windows has: "\" and drive letters in paths, names that differ
-// in letter case only, files other programs hold open, and the read-only
-// mark. The merge must treat them as a Windows user expects.
+// in letter case only, files other programs hold open, the read-only mark,
+// the names kept for devices and paths past 260 characters. The merge and
+// configuration saves must treat them as a Windows user expects.
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "../merge/merge_test_support.h"
 #include "config/cfg_file.h"
@@ -97,6 +99,109 @@ TEST_F(WindowsMergeTest, AReadOnlyOldReportIsFoundBeforeWriting) {
   EXPECT_EQ(progressCalls, 0);
   EXPECT_EQ(result.message, "无法替换分配报告\"" + ReportPathFor(target_) + "\"：没有访问权限。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
+}
+
+// A configuration marked read-only is kept as images and reports are: the
+// save is refused and the file stays as it was.
+TEST_F(WindowsMergeTest, AReadOnlyConfigurationIsNotReplaced) {
+  Load({{"a.bin", 0x10, 0x10, 0, false}});
+  const std::string config = (dir_ / "project.Cfg").string();
+  ASSERT_TRUE(SaveCfgFile(table_, config));
+  const std::string saved = ReadFile(config);
+  const std::wstring wide = fs::path(config).wstring();
+  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  AddRow((dir_ / "a.bin").string(), 0x10, 0x20, true);
+  std::string error;
+  const bool saved_again = SaveCfgFile(table_, config, kCfgTableId, &error);
+  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_FALSE(saved_again);
+  EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(config), saved);
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "project.Cfg"}));
+}
+
+// The names Windows keeps for its devices, in any folder, in any letter case
+// and with any extension, are devices as targets: refused as such before
+// anything is written.
+TEST_F(WindowsMergeTest, DeviceNamesAreRefusedAsDevices) {
+  Load({{"a.bin", 0x10, 0x10, 0, false}});
+  const std::set<std::string> names = Names();
+  const std::string inFolder[] = {"CON", "con.bin", "NUL", "AUX.hex", "PRN", "COM1", "lpt1",
+                                  "LPT9.bin", "CONOUT$", "conin$", "COM3 .bin"};
+  std::vector<std::string> targets = {"CON", "LPT1", "CONOUT$"};
+  for (const std::string& name : inFolder) targets.push_back((dir_ / name).string());
+  for (const std::string& target : targets) {
+    target_ = target;
+    const MergeResult result = Merge(false);
+    EXPECT_FALSE(result.ok) << target;
+    EXPECT_EQ(result.message, "目标文件\"" + target + "\"是设备，不是普通文件，不能覆盖。");
+    EXPECT_EQ(Names(), names) << target;
+  }
+}
+
+// Files in folders nested past 260 characters are merged, replaced, saved
+// and loaded like any others.
+TEST_F(WindowsMergeTest, PathsLongerThan260CharactersWork) {
+  const auto prefixed = [](const fs::path& p) { return L"\\\\?\\" + fs::absolute(p).wstring(); };
+  fs::path deep = dir_;
+  for (char c : {'p', 'q', 'r', 's'}) {
+    deep /= std::string(70, c);
+    ASSERT_TRUE(::CreateDirectoryW(prefixed(deep).c_str(), nullptr)) << ::GetLastError();
+  }
+  const auto write = [&](const fs::path& p, const std::string& bytes) {
+    const HANDLE h = ::CreateFileW(prefixed(p).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    ::CloseHandle(h);
+  };
+  const auto read = [&](const fs::path& p) {
+    std::string bytes(4096, '\0');
+    const HANDLE h = ::CreateFileW(prefixed(p).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string("(missing)");
+    DWORD done = 0;
+    ::ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    ::CloseHandle(h);
+    bytes.resize(done);
+    return bytes;
+  };
+  const std::string source = (deep / "firmware.bin").string();
+  ASSERT_GT(source.size(), 300u);
+  write(source, "FIRM");
+  AddRow(source, 4, 2, true);
+  target_ = (deep / "flash.bin").string();
+  write(target_, "old image");
+  const MergeResult result = Merge(false);
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(read(target_), std::string("\xFF\xFF" "FIRM", 6));
+  EXPECT_NE(read(ReportPathFor(target_)).find("firmware.bin"), std::string::npos);
+
+  const std::string config = (deep / "project.Cfg").string();
+  ASSERT_TRUE(SaveCfgFile(table_, config));
+  ASSERT_TRUE(SaveCfgFile(table_, config));  // and replaced
+  FileTable loaded;
+  ASSERT_TRUE(LoadCfgFile(loaded, config));
+  EXPECT_EQ(loaded.GetCell(colFileName, 1), source);
+
+  // Removed with the same long names: what else the merge or save left
+  // there (nothing, when all went well) goes too.
+  std::vector<std::string> left;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((prefixed(deep) + L"\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    left.push_back(fs::path(name).string());
+    ::DeleteFileW((prefixed(deep) + L"\\" + name).c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+            (std::set<std::string>{"firmware.bin", "flash.bin", "flash.txt", "project.Cfg"}));
+  for (fs::path folder = deep; folder != dir_; folder = folder.parent_path()) {
+    EXPECT_TRUE(::RemoveDirectoryW(prefixed(folder).c_str())) << ::GetLastError();
+  }
 }
 
 }  // namespace
