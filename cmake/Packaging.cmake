@@ -71,9 +71,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "every file with its length and offset, and it keeps the list in .Cfg\n"
   "project files.\n"
   "\n"
-  "The package holds the window (user interface in Simplified Chinese) and\n"
-  "quarvel-cli, which merges the same project files from a terminal or a\n"
-  "build pipeline, byte for byte as the window does.")
+  "The package holds the window and quarvel-cli, which merges the same\n"
+  "project files from a terminal or a build pipeline, byte for byte as the\n"
+  "window does. Both speak Simplified Chinese, and English in English\n"
+  "locales.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Debug information stays in the build tree, not in users' /usr/bin.
 set(CPACK_STRIP_FILES ON)

@@ -7,6 +7,8 @@
 #include <exception>
 #include <new>
 
+#include "language/language.h"
+
 namespace quarvel {
 
 QString WithFullStop(const QString& message) {
@@ -35,8 +37,18 @@ bool QuarvelApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
-QString InstallToolkitTexts() {
+QTranslator& ToolkitTexts() {
   static QTranslator texts;
+  return texts;
+}
+
+QTranslator& WindowTexts() {
+  static QTranslator texts;
+  return texts;
+}
+
+QString InstallToolkitTexts() {
+  QTranslator& texts = ToolkitTexts();
   const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::China), QLocale()}) {
     if (texts.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), path)) {
@@ -45,6 +57,20 @@ QString InstallToolkitTexts() {
     }
   }
   return {};
+}
+
+void InstallLanguage() {
+  const Language language = LanguageFromEnvironment();
+  UseLanguage(language);
+  QCoreApplication::removeTranslator(&ToolkitTexts());
+  QCoreApplication::removeTranslator(&WindowTexts());
+  if (language == Language::Chinese) {
+    InstallToolkitTexts();
+    return;
+  }
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  if (WindowTexts().load(QStringLiteral(":/translations/quarvel_en.qm")))
+    QCoreApplication::installTranslator(&WindowTexts());
 }
 
 }  // namespace quarvel

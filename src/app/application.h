@@ -23,6 +23,12 @@ void ShowFailureBox(const QString& message);
 // Returns the language installed, or an empty text when none was.
 QString InstallToolkitTexts();
 
+// Chooses the language from the environment (LanguageFromEnvironment) for
+// the window and the core's messages: in English the window's own English
+// texts and the toolkit's (English by itself), in Chinese the toolkit's
+// Chinese texts. Replaces what an earlier call installed.
+void InstallLanguage();
+
 class QuarvelApplication : public QApplication {
  public:
   QuarvelApplication(int& argc, char** argv);

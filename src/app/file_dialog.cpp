@@ -1,5 +1,6 @@
 #include "app/file_dialog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,15 +47,16 @@ class QuestioningFileDialog : public QFileDialog {
       const QFileInfo info(files.first());
       if (!info.isDir() && !info.exists()) {
         if (!info.absoluteDir().exists()) {
-          QMessageBox::warning(this, windowTitle(),
-                               QDir::toNativeSeparators(info.absolutePath()) +
-                                   QStringLiteral("\n路径不存在。\n请检查文件名中的路径是否正确。"));
+          QMessageBox::warning(
+              this, windowTitle(),
+              QCoreApplication::translate("quarvel::TForm1", "%1\n路径不存在。\n请检查文件名中的路径是否正确。")
+                  .arg(QDir::toNativeSeparators(info.absolutePath())));
           return;
         }
         const auto answer = QMessageBox::question(
             this, windowTitle(),
-            QDir::toNativeSeparators(info.absoluteFilePath()) +
-                QStringLiteral("\n该文件不存在。\n要创建该文件吗？"),
+            QCoreApplication::translate("quarvel::TForm1", "%1\n该文件不存在。\n要创建该文件吗？")
+                .arg(QDir::toNativeSeparators(info.absoluteFilePath())),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) return;
       }

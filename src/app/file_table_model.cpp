@@ -1,5 +1,7 @@
 #include "app/file_table_model.h"
 
+#include "language/language.h"
+
 namespace quarvel {
 
 FileTableModel::FileTableModel(FileTable& table, QObject* parent)
@@ -71,7 +73,8 @@ QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, in
   }
   switch (role) {
     case Qt::DisplayRole:
-      return QString::fromStdString(table_.GetCell(section, 0));
+      // The stored headers are the .Cfg's; the user reads them in their language.
+      return QString::fromStdString(Translated(table_.GetCell(section, 0)));
     case Qt::TextAlignmentRole:
       return static_cast<int>(section == ColFileName ? Qt::Alignment(Qt::AlignCenter)
                                                      : Qt::AlignHCenter | Qt::AlignTop);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   // take Simplified Chinese glyph forms too.
   QApplication::setFont(quarvel::WithSimplifiedChineseFallback(QApplication::font()));
 
-  quarvel::InstallToolkitTexts();
+  quarvel::InstallLanguage();
 
   quarvel::TForm1 form;
   form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),

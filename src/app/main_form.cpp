@@ -91,14 +91,14 @@ void TForm1::CreateActions() {
   // sees them.
   const Design designs[] = {
       {&acNew, "acNew", "File", "&New", 0, "F2", false, false, "New|Open a new file"},
-      {&acOpenCfg, "acOpenCfg", "File", "打开配置", 1, "Ctrl+O", false, true, "Open|Open an existing file"},
-      {&acSaveCfg, "acSaveCfg", "File", "保存配置", 2, "Ctrl+S", false, true, "Save|Save the current file"},
-      {&acSaveas, "acSaveas", "File", "另存为", 2, "", false, false, "Save as|Save the current file with a new name"},
+      {&acOpenCfg, "acOpenCfg", "File", QT_TR_NOOP("打开配置"), 1, "Ctrl+O", false, true, "Open|Open an existing file"},
+      {&acSaveCfg, "acSaveCfg", "File", QT_TR_NOOP("保存配置"), 2, "Ctrl+S", false, true, "Save|Save the current file"},
+      {&acSaveas, "acSaveas", "File", QT_TR_NOOP("另存为"), 2, "", false, false, "Save as|Save the current file with a new name"},
       {&acCut, "acCut", "Edit", "Cu&t", 3, "Ctrl+X", false, false, "Cut|Cut to the clipboard"},
       {&acCopy, "acCopy", "Edit", "&Copy", 4, "Ctrl+C", false, false, "Copy|Copy to the clipboard"},
       {&acPaste, "acPaste", "Edit", "&Paste", 5, "Ctrl+V", false, false, "Paste|Paste from the clipboard"},
       {&acCountchars, "acCountchars", "Options", "&Count chars...", 14, "", false, false, "Count|Count the number of characters"},
-      {&acAbout, "acAbout", "Help", "关于", -1, "", false, true, "About|Dispay information about the program"},
+      {&acAbout, "acAbout", "Help", QT_TR_NOOP("关于"), -1, "", false, true, "About|Dispay information about the program"},
       {&acUndo, "acUndo", "Edit", "&Undo", 6, "Ctrl+Z", false, false, "Undo|Undo the last editing operation"},
       {&acHintColor, "acHintColor", "Options", "&Hint Color...", -1, "", false, false, "Hint Color|Change the color of the fly-by hints"},
       {&acMulLine, "acMulLine", "View", "MulLine", 8, "", true, false, "Multi Line|Multi Line"},
@@ -106,21 +106,21 @@ void TForm1::CreateActions() {
       {&acBackColor, "acBackColor", "Options", "&Background Color...", -1, "", false, false, "Back Color|Change the edit background color"},
       {&actClear, "actClear", "Edit", "&Delete", -1, "Del", false, false, ""},
       {&actSelAll, "actSelAll", "Edit", "Select&All", -1, "Ctrl+A", false, false, ""},
-      {&acOpenBin, "acOpenBin", "File", "浏览", -1, "", false, true, ""},
-      {&acSaveBin, "acSaveBin", "File", "ac保存二进制文件", -1, "", false, true, ""},
-      {&acMerge, "acMerge", "File", "合并", -1, "", false, true, ""},
-      {&acExit, "acExit", "File", "退出", -1, "Alt+F4", false, true, "Exit|Close the application"},
-      {&acAddNewRow, "acAddNewRow", "Edit", "添加", -1, "", false, true, ""},
-      {&acClearRows, "acClearRows", "Edit", "清空", -1, "", false, true, ""},
-      {&acReMap, "acReMap", "Edit", "重建地址", -1, "", false, true, ""},
-      {&acOrgRows, "acOrgRows", "Edit", "恢复序号", -1, "", false, true, ""},
-      {&acOffsetReset, "acOffsetReset", "Edit", "清零", -1, "", false, true, ""},
-      {&acStayTop, "acStayTop", "File", "窗口置顶", -1, "", true, true, ""},
-      {&acAtuoLoadCfg, "acAtuoLoadCfg", "File", "自动保存配置", -1, "", true, true, ""},
-      {&acMemoryMap, "acMemoryMap", "Edit", "内存映射图", -1, "", false, true, ""},
+      {&acOpenBin, "acOpenBin", "File", QT_TR_NOOP("浏览"), -1, "", false, true, ""},
+      {&acSaveBin, "acSaveBin", "File", QT_TR_NOOP("ac保存二进制文件"), -1, "", false, true, ""},
+      {&acMerge, "acMerge", "File", QT_TR_NOOP("合并"), -1, "", false, true, ""},
+      {&acExit, "acExit", "File", QT_TR_NOOP("退出"), -1, "Alt+F4", false, true, "Exit|Close the application"},
+      {&acAddNewRow, "acAddNewRow", "Edit", QT_TR_NOOP("添加"), -1, "", false, true, ""},
+      {&acClearRows, "acClearRows", "Edit", QT_TR_NOOP("清空"), -1, "", false, true, ""},
+      {&acReMap, "acReMap", "Edit", QT_TR_NOOP("重建地址"), -1, "", false, true, ""},
+      {&acOrgRows, "acOrgRows", "Edit", QT_TR_NOOP("恢复序号"), -1, "", false, true, ""},
+      {&acOffsetReset, "acOffsetReset", "Edit", QT_TR_NOOP("清零"), -1, "", false, true, ""},
+      {&acStayTop, "acStayTop", "File", QT_TR_NOOP("窗口置顶"), -1, "", true, true, ""},
+      {&acAtuoLoadCfg, "acAtuoLoadCfg", "File", QT_TR_NOOP("自动保存配置"), -1, "", true, true, ""},
+      {&acMemoryMap, "acMemoryMap", "Edit", QT_TR_NOOP("内存映射图"), -1, "", false, true, ""},
   };
   for (const Design& d : designs) {
-    auto* action = new QAction(QString::fromUtf8(d.caption), this);
+    auto* action = new QAction(tr(d.caption), this);
     action->setObjectName(QString::fromLatin1(d.name));
     action->setProperty("category", QString::fromLatin1(d.category));
     action->setProperty("imageIndex", d.image);
@@ -147,7 +147,7 @@ void TForm1::CreateMenu() {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
   };
 
-  N1 = MainMenu1->addMenu(QStringLiteral("文件"));
+  N1 = MainMenu1->addMenu(tr("文件"));
   N1->setObjectName(QStringLiteral("N1"));
   N1->addAction(item(acOpenCfg, "N3"));
   N1->addAction(item(acSaveCfg, "N4"));
@@ -157,7 +157,7 @@ void TForm1::CreateMenu() {
   separator(N1, "N5");
   N1->addAction(item(acExit, "N6"));
 
-  N9 = MainMenu1->addMenu(QStringLiteral("编辑"));
+  N9 = MainMenu1->addMenu(tr("编辑"));
   N9->setObjectName(QStringLiteral("N9"));
   N9->addAction(item(acReMap, "N10"));
   N9->addAction(item(acOrgRows, "N11"));
@@ -166,7 +166,7 @@ void TForm1::CreateMenu() {
   N9->addAction(item(acMerge, "N14"));
   N9->addAction(item(acMemoryMap, "N16"));
 
-  N2 = MainMenu1->addMenu(QStringLiteral("帮助"));
+  N2 = MainMenu1->addMenu(tr("帮助"));
   N2->setObjectName(QStringLiteral("N2"));
   N2->addAction(item(acAbout, "N7"));
 }
@@ -178,7 +178,7 @@ void TForm1::CreateControls() {
   setCentralWidget(client);
 
   auto label = [client](QLabel*& out, const char* name, const char* text, QRect geometry) {
-    out = new QLabel(QString::fromUtf8(text), client);
+    out = new QLabel(tr(text), client);
     out->setObjectName(QString::fromLatin1(name));
     out->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     out->setGeometry(geometry);
@@ -199,9 +199,9 @@ void TForm1::CreateControls() {
   };
 
   // Labels first, so that the boxes they overlap are drawn above them.
-  label(lbl3, "lbl3", "源文件：", QRect(8, 267, 57, 21));
-  label(lbl2, "lbl2", "偏移量：", QRect(8, 296, 57, 21));
-  label(lbl1, "lbl1", "填充", QRect(338, 295, 26, 21));
+  label(lbl3, "lbl3", QT_TR_NOOP("源文件："), QRect(8, 267, 57, 21));
+  label(lbl2, "lbl2", QT_TR_NOOP("偏移量："), QRect(8, 296, 57, 21));
+  label(lbl1, "lbl1", QT_TR_NOOP("填充"), QRect(338, 295, 26, 21));
 
   asg = new FileTableView(client);
   asg->setObjectName(QStringLiteral("asg"));
@@ -216,13 +216,13 @@ void TForm1::CreateControls() {
   edit(edtOffset, "edtOffset", kOffsetInitial, QRect(56, 292, 74, 21));
   button(btnacResetOffset, "btnacResetOffset", acOffsetReset, QRect(136, 292, 30, 21));
 
-  chkLockOffset = new QCheckBox(QStringLiteral("锁定 "), client);
+  chkLockOffset = new QCheckBox(tr("锁定 "), client);
   chkLockOffset->setObjectName(QStringLiteral("chkLockOffset"));
   chkLockOffset->setGeometry(172, 294, 59, 17);
 
   cbbInsertType = new QComboBox(client);
   cbbInsertType->setObjectName(QStringLiteral("cbbInsertType"));
-  cbbInsertType->addItems({QStringLiteral("文件截断"), QStringLiteral("文件插入")});
+  cbbInsertType->addItems({tr("文件截断"), tr("文件插入")});
   cbbInsertType->setCurrentIndex(0);
   cbbInsertType->setEditable(false);
   cbbInsertType->setGeometry(237, 292, 95, 21);

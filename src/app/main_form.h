@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_table_model.h"  // EditorKind
 #include "table/file_table.h"
 
 class QAction;
@@ -36,7 +37,6 @@ class FileTableModel;
 class FileTableView;
 class ImageList;
 class MemoryMapWindow;
-enum class EditorKind;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT

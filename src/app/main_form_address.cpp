@@ -9,7 +9,7 @@ namespace quarvel {
 namespace {
 
 void ShowOverlapWarning(QWidget* owner) {
-  ShowMessageBox(owner, QString::fromUtf8(kMsgLockedOverlap), QStringLiteral("警告"),
+  ShowMessageBox(owner, QString::fromUtf8(kMsgLockedOverlap), TForm1::tr("警告"),
                  BoxIcon::Warning);
 }
 

@@ -14,7 +14,6 @@ namespace quarvel {
 namespace {
 
 const QString kCfgFilter = QStringLiteral("Config File (*.Cfg)|*.Cfg|Any file (*.*)|*.*");
-const QString kCaptionError = QStringLiteral("错误");
 
 // The core's reason, for the box's detail text.
 bool Reported(bool ok, const std::string& reason, QString* why) {
@@ -42,11 +41,11 @@ void TForm1::acOpenCfgExecute() {
   OpenDialog->FileName = FCfgFileName;
   OpenDialog->Filter = kCfgFilter;
   OpenDialog->DefaultExt = QStringLiteral("Cfg");
-  OpenDialog->Title = QStringLiteral("加载配置");
+  OpenDialog->Title = tr("加载配置");
   if (!OpenDialog->Execute(this)) return;
   FCfgFileName = OpenDialog->FileName;
   if (QString why; !LoadCfgFile(FCfgFileName, &why)) {
-    ShowMessageBox(this, QString::fromUtf8(kMsgCannotOpenCfg), kCaptionError, BoxIcon::Error, why);
+    ShowMessageBox(this, QString::fromUtf8(kMsgCannotOpenCfg), tr("错误"), BoxIcon::Error, why);
   }
 }
 
@@ -55,11 +54,11 @@ void TForm1::acSaveCfgExecute() {
   if (SaveDialog->FileName.isEmpty()) SaveDialog->FileName = QStringLiteral("unnamed.Cfg");
   SaveDialog->Filter = kCfgFilter;
   SaveDialog->DefaultExt = QStringLiteral("Cfg");
-  SaveDialog->Title = QStringLiteral("保存配置");
+  SaveDialog->Title = tr("保存配置", "dialog title");
   if (!SaveDialog->Execute(this)) return;
   FCfgFileName = SaveDialog->FileName;
   if (QString why; !SaveCfgFile(FCfgFileName, &why)) {
-    ShowMessageBox(this, QString::fromUtf8(kMsgCannotSaveCfg), kCaptionError, BoxIcon::Error, why);
+    ShowMessageBox(this, QString::fromUtf8(kMsgCannotSaveCfg), tr("错误"), BoxIcon::Error, why);
   }
 }
 
@@ -86,9 +85,8 @@ void TForm1::AutoLoadCfg() {
   QString why;
   if (LoadCfgFile(path, &why)) return;
   ShowMessageBox(this,
-                 QStringLiteral("无法加载自动保存的配置文件，请检查配置文件\"") +
-                     QFileInfo(path).fileName() + QStringLiteral("\"！"),
-                 kCaptionError, BoxIcon::Error, why);
+                 tr("无法加载自动保存的配置文件，请检查配置文件\"%1\"！").arg(QFileInfo(path).fileName()),
+                 tr("错误"), BoxIcon::Error, why);
   table_.SetRowCount(2);
   quarvel::ClearFirstRow(table_);
 }

@@ -28,7 +28,7 @@ bool TForm1::SelectTargetFile() {
   SaveDialog->FileName = FTargetFileName.isEmpty() ? QStringLiteral("unnamed.bin") : FTargetFileName;
   SaveDialog->Filter = QStringLiteral("Bin File (*.bin)|*.bin|Hex File (*.hex)|*.hex|Any file (*.*)|*.*");
   SaveDialog->DefaultExt = QStringLiteral("Bin");
-  SaveDialog->Title = QStringLiteral("选择二进制目标文件");
+  SaveDialog->Title = tr("选择二进制目标文件");
   if (!SaveDialog->Execute(this)) return false;
   FTargetFileName = SaveDialog->FileName;
   return true;
@@ -49,7 +49,7 @@ bool TForm1::MergeToFile(const QString& targetPath) {
   }
   // A cancelled merge was the user's own choice and needs no box.
   if (!result.ok && !result.cancelled) {
-    ShowMessageBox(this, QString::fromStdString(result.message), QStringLiteral("错误"),
+    ShowMessageBox(this, QString::fromStdString(result.message), tr("错误"),
                    BoxIcon::Error);
   }
   return result.ok;

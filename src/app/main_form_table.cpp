@@ -100,7 +100,7 @@ bool TForm1::SelectSourceFile() {
   OpenDialog->FileName = FBinFileName;
   OpenDialog->Filter = QStringLiteral("Bin File (*.bin)|*.bin|Hex File (*.hex)|*.hex|Any file (*.*)|*.*");
   OpenDialog->DefaultExt = QStringLiteral("Bin");
-  OpenDialog->Title = QStringLiteral("打开二进制源文件");
+  OpenDialog->Title = tr("打开二进制源文件");
   if (!OpenDialog->Execute(this)) return false;
   FBinFileName = OpenDialog->FileName;
   return true;
@@ -133,16 +133,16 @@ void TForm1::AddPath(const std::string& path, uint32_t offset, bool lock, bool c
   }
   switch (outcome) {
     case AddOutcome::TooManyFiles:
-      ShowMessageBox(this, Q(kMsgTooManyFiles), QStringLiteral("警告"), BoxIcon::Error);
+      ShowMessageBox(this, Q(kMsgTooManyFiles), tr("警告"), BoxIcon::Error);
       TakeFocus();
       return;
     case AddOutcome::FileMissing:
-      ShowMessageBox(this, Q(kMsgFileMissing), QStringLiteral("错误"), BoxIcon::Error);
+      ShowMessageBox(this, Q(kMsgFileMissing), tr("错误"), BoxIcon::Error);
       TakeFocus();
       return;
     case AddOutcome::NameNotUtf8:
     case AddOutcome::NameHasControl:
-      ShowMessageBox(this, Q(NameRefusalMessage(outcome, path)), QStringLiteral("错误"),
+      ShowMessageBox(this, Q(NameRefusalMessage(outcome, path)), tr("错误"),
                      BoxIcon::Error);
       TakeFocus();
       return;
@@ -162,7 +162,7 @@ void TForm1::SetRowData(int index, const QString& fileName, uint32_t offset, boo
 // Paths arrive whole: a path cut to a fixed length would name another file.
 void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
   if (!DropFitsLimit(table_, static_cast<int>(paths.size()))) {
-    ShowMessageBox(this, Q(kMsgDropTooMany), QStringLiteral("警告"), BoxIcon::Warning);
+    ShowMessageBox(this, Q(kMsgDropTooMany), tr("警告"), BoxIcon::Warning);
     TakeFocus();
     return;
   }

@@ -177,7 +177,7 @@ MemoryMapWindow::MemoryMapWindow(TForm1& form)
     : QWidget(&form, Qt::Window), form_(form), scroll_(new QScrollArea(this)),
       canvas_(new MemoryMapCanvas), zoomText_(new QLabel(this)) {
   setObjectName(QStringLiteral("MemoryMapWindow"));
-  setWindowTitle(QStringLiteral("内存映射图 - ") + QString::fromUtf8(kAppTitle));
+  setWindowTitle(TForm1::tr("内存映射图 - %1").arg(QString::fromUtf8(kAppTitle)));
   setWindowIcon(form.windowIcon());
 
   auto* bar = new QHBoxLayout;

@@ -10,8 +10,9 @@ namespace quarvel {
 namespace {
 
 constexpr int kSteps = 1000;
-const char* const kMerging = "正在合并，请稍候……";
-const char* const kWaitingForLock = "等待同一文件夹中的另一个合并……";
+const char* const kMerging = QT_TRANSLATE_NOOP("quarvel::MergeProgress", "正在合并，请稍候……");
+const char* const kWaitingForLock =
+    QT_TRANSLATE_NOOP("quarvel::MergeProgress", "等待同一文件夹中的另一个合并……");
 
 int Step(quint64 done, quint64 total) {
   return total == 0 ? kSteps : static_cast<int>(done * kSteps / total);
@@ -72,9 +73,8 @@ MergeResult MergeProgress::Run(FileTable rows, const std::string& targetPath,
 }
 
 void MergeProgress::ShowDialog() {
-  dialog_ = std::make_unique<QProgressDialog>(QString::fromUtf8(kMerging),
-                                              QStringLiteral("取消"), 0, kSteps, owner_);
-  dialog_->setWindowTitle(QStringLiteral("合并"));
+  dialog_ = std::make_unique<QProgressDialog>(tr(kMerging), tr("取消"), 0, kSteps, owner_);
+  dialog_->setWindowTitle(tr("合并"));
   dialog_->setWindowModality(Qt::ApplicationModal);
   dialog_->setAutoClose(false);
   dialog_->setAutoReset(false);
@@ -87,7 +87,7 @@ void MergeProgress::ShowDialog() {
 // Shown at once: the wait may be long, and only the user can end it.
 void MergeProgress::ShowLockWait() {
   if (!dialog_) ShowDialog();
-  dialog_->setLabelText(QString::fromUtf8(kWaitingForLock));
+  dialog_->setLabelText(tr(kWaitingForLock));
   if (holdingInput_) holdingInput_->quit();
 }
 

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "language/language.h"
+
 namespace quarvel {
 
 namespace {
@@ -37,8 +39,13 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
     case BoxIcon::Error: qtIcon = QMessageBox::Critical; break;
     case BoxIcon::Information: qtIcon = QMessageBox::Information; break;
   }
-  PlacedMessageBox box(qtIcon, caption, text, QMessageBox::Ok, owner);
-  box.setInformativeText(detail);
+  // Messages and reasons of the core arrive in Chinese; the user reads them
+  // in their language.
+  const auto shown = [](const QString& chinese) {
+    return QString::fromStdString(Translated(chinese.toStdString()));
+  };
+  PlacedMessageBox box(qtIcon, caption, shown(text), QMessageBox::Ok, owner);
+  box.setInformativeText(shown(detail));
   // A detail names a file by its full path: room for a good part of it on
   // one line, not a column a few words wide under a short message.
   if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))

@@ -16,6 +16,7 @@
 #include "cli/cli_output.h"
 #include "config/cfg_file.h"
 #include "hex/hex_text.h"
+#include "language/language.h"
 #include "merge/allocation_report.h"
 #include "merge/image_layout.h"
 #include "merge/image_writer.h"
@@ -35,7 +36,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 void Fail(const std::string& message, const std::string& file = {}) {
-  std::cerr << "quarvel-cli: " << message;
+  std::cerr << "quarvel-cli: " << Translated(message);
   if (!file.empty()) std::cerr << ' ' << file;
   std::cerr << '\n';
 }
@@ -69,7 +70,8 @@ LockWait WaitingNotice(const Arguments& a, const char* role) {
   return [&a, role, start = std::optional<Clock::time_point>()](const std::string& heldFor) mutable {
     if (!start) {
       start = Clock::now();
-      std::cerr << "quarvel-cli: 等待同一文件夹中的另一个合并……" << role << QuotedPath(heldFor) << '\n';
+      std::cerr << "quarvel-cli: "
+                << Translated("等待同一文件夹中的另一个合并……" + std::string(role) + QuotedPath(heldFor)) << '\n';
     }
     return !a.wait || Clock::now() - *start < std::chrono::duration<double>(*a.wait);
   };
@@ -153,7 +155,7 @@ int Merge(const Arguments& a) {
       Fail(kMsgLockedOverlap, a.config);
       return kExitFailed;
     }
-    std::cerr << "quarvel-cli: warning: " << kMsgLockedOverlap << ' ' << a.config << '\n';
+    std::cerr << "quarvel-cli: warning: " << Translated(kMsgLockedOverlap) << ' ' << a.config << '\n';
   }
   MergeOptions options;
   options.insertMode = a.insert;
@@ -236,6 +238,7 @@ int Main(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   quarvel::UseUtf8Output();
+  quarvel::UseLanguage(quarvel::LanguageFromEnvironment());
   quarvel::InterruptEndsWithFailure();
   const std::vector<std::string> args = quarvel::ProgramArguments(argc, argv);
   try {

@@ -8,6 +8,7 @@
 #include "alloc/address_assignment.h"
 #include "cli/cli_output.h"
 #include "config/cfg_file.h"
+#include "language/language.h"
 #include "merge/memory_map.h"
 #include "merge/memory_map_svg.h"
 #include "merge/output_check.h"
@@ -19,7 +20,7 @@ namespace quarvel::cli {
 namespace {
 
 int Failed(const std::string& message) {
-  std::cerr << "quarvel-cli: " << message << '\n';
+  std::cerr << "quarvel-cli: " << Translated(message) << '\n';
   return 1;
 }
 
@@ -35,7 +36,7 @@ int MapCommand(const Arguments& a) {
 
   const MemoryMap map = BuildMemoryMap(table, a.insert);
   if (map.rebuildStopped)
-    std::cerr << "quarvel-cli: warning: " << kMsgLockedOverlap << ' ' << a.config << '\n';
+    std::cerr << "quarvel-cli: warning: " << Translated(kMsgLockedOverlap) << ' ' << a.config << '\n';
 
   // Every listed name counts, also those the map shows as missing: the file
   // may be on its way from a build step.

@@ -5,6 +5,7 @@
 
 #include "encoding/utf8_text.h"
 #include "hex/hex_text.h"
+#include "language/language.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
 
@@ -80,18 +81,20 @@ std::string ListAsJson(const FileTable& table) {
 }
 
 // Every text in printable form: a hand-made configuration can hold control
-// characters in any cell, and one row must stay one line.
+// characters in any cell, and one row must stay one line. The headers and
+// words in the user's language; the stored headers are the .Cfg's own.
 std::string ListAsText(const FileTable& table) {
   const auto cell = [&](int col, int row) { return PrintableName(table.GetCell(col, row)); };
-  std::string out = Pad("行", 4) + "  " + Pad(cell(colIndex, 0), 5) + "  " +
-                    Pad(cell(colSize, 0), 10) + "  " + Pad(cell(colOffset, 0), 10) + "  " +
-                    Pad("锁定", 4) + "  " + cell(colFileName, 0) + "\n";
+  const auto header = [&](int col) { return Translated(cell(col, 0)); };
+  std::string out = Pad(Translated("行"), 4) + "  " + Pad(header(colIndex), 5) + "  " +
+                    Pad(header(colSize), 10) + "  " + Pad(header(colOffset), 10) + "  " +
+                    Pad(Translated("锁定"), 4) + "  " + header(colFileName) + "\n";
   for (int r = 1; r < table.RowCount(); ++r) {
     const std::string path = table.GetCell(colFileName, r);
     out += Pad(std::to_string(r), 4) + "  " + Pad(cell(colIndex, r), 5) + "  " +
            Pad(cell(colSize, r), 10) + "  " + Pad(cell(colOffset, r), 10) + "  " +
-           Pad(table.IsLocked(r) ? "是" : "否", 4) + "  " + PrintableName(path) +
-           (path.empty() || IsExistingFile(path) ? "" : "  (不存在)") + "\n";
+           Pad(Translated(table.IsLocked(r) ? "是" : "否"), 4) + "  " + PrintableName(path) +
+           (path.empty() || IsExistingFile(path) ? "" : Translated("  (不存在)")) + "\n";
   }
   return out;
 }

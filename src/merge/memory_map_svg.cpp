@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encoding/utf8_text.h"
+#include "language/language.h"
 #include "platform/path_names.h"
 #include "table/file_name.h"
 
@@ -324,7 +325,7 @@ class Drawing {
                       {"viewBox", "0 0 " + Num(kWidth) + " " + Num(height)},
                       {"font-family", kSans},
                       {"font-size", "12"}});
-    svg_.Element("title", {}, "内存映射图");
+    svg_.Element("title", {}, Translated("内存映射图"));
     svg_.Leaf("rect", {{"width", Num(kWidth)}, {"height", Num(height)}, {"fill", "#ffffff"}});
     DrawHeader();
     if (!map_.files.empty() || map_.imageEnd > 0) {
@@ -353,18 +354,18 @@ class Drawing {
   }
 
   void PlanHeader() {
-    header_.push_back({"内存映射图", 20, kInk, true});
+    header_.push_back({Translated("内存映射图"), 20, kInk, true});
     std::string summary = map_.insertMode ? "文件插入" : "文件截断";
     summary += " · " + std::to_string(map_.files.size()) + " 个文件 · 映像 " + Hex(map_.imageEnd) +
                " 字节（" + HumanSize(map_.imageEnd) + "） · 地址按重建后计算";
-    header_.push_back({summary, 13, kMuted});
-    if (map_.files.empty()) header_.push_back({"列表中没有文件。", 13, kMuted});
+    header_.push_back({Translated(summary), 13, kMuted});
+    if (map_.files.empty()) header_.push_back({Translated("列表中没有文件。"), 13, kMuted});
     if (map_.rebuildStopped)
-      header_.push_back({"重建地址在锁定文件重叠处停止：文件按合并实际写入的位置绘制。", 13,
+      header_.push_back({Translated("重建地址在锁定文件重叠处停止：文件按合并实际写入的位置绘制。"), 13,
                          kWarnInk, true});
     for (const MapOverlap& o : map_.overlaps) {
-      header_.push_back({"重叠：" + Quoted(o.first, 300, 13) + " 与 " + Quoted(o.second, 300, 13) +
-                             " 同占 " + RangeText(o.start, o.end),
+      header_.push_back({Translated("重叠：" + Quoted(o.first, 300, 13) + " 与 " + Quoted(o.second, 300, 13) +
+                                    " 同占 " + RangeText(o.start, o.end)),
                          13, kWarnInk, true});
     }
     double y = 14;
@@ -389,8 +390,8 @@ class Drawing {
       const std::string range = RangeText(region.start, region.end) + "（" +
                                 Hex(region.end - region.start) + " 字节，" +
                                 HumanSize(region.end - region.start) + "）";
-      label.lines.push_back({(region.kind == MapRegion::Kind::Fill ? "填充 " : "未写入 ") + range +
-                                 (region.kind == MapRegion::Kind::Fill ? "" : "，读出为 0x00"),
+      label.lines.push_back({Translated((region.kind == MapRegion::Kind::Fill ? "填充 " : "未写入 ") + range +
+                                        (region.kind == MapRegion::Kind::Fill ? "" : "，读出为 0x00")),
                              12, kMuted});
       labels_.push_back(std::move(label));
     }
@@ -414,23 +415,23 @@ class Drawing {
                           HumanSize(length) + "）";
     if (p.locked) details += " · 锁定";
     details += " · 第 " + std::to_string(file.sourceRow) + " 行";
-    label.lines.push_back({details, 12, kMuted});
-    if (file.missing) label.lines.push_back({"文件不存在或无法读取，按空文件合并", 12, kCutInk});
+    label.lines.push_back({Translated(details), 12, kMuted});
+    if (file.missing) label.lines.push_back({Translated("文件不存在或无法读取，按空文件合并"), 12, kCutInk});
     for (const MapLostPart& lost : map_.lost) {
       if (lost.file != f) continue;
       if (lost.why == MapLostPart::Why::Cut) {
-        label.lines.push_back({"截断：末尾 " + Hex(lost.end - lost.start) + " 字节不写入（" +
-                                   RangeText(lost.start, lost.end) + "）",
+        label.lines.push_back({Translated("截断：末尾 " + Hex(lost.end - lost.start) + " 字节不写入（" +
+                                          RangeText(lost.start, lost.end) + "）"),
                                12, kCutInk});
       } else {
         const std::string by = lost.by < 0 ? "被填充覆盖：" : "被 " + Quoted(lost.by, 200) + " 覆盖：";
-        label.lines.push_back({by + RangeText(lost.start, lost.end), 12, kWarnInk});
+        label.lines.push_back({Translated(by + RangeText(lost.start, lost.end)), 12, kWarnInk});
       }
     }
     for (const MapOverlap& o : map_.overlaps) {
       if (o.first != f && o.second != f) continue;
       const int other = o.first == f ? o.second : o.first;
-      label.lines.push_back({"重叠：与 " + Quoted(other, 200) + " 同占 " + RangeText(o.start, o.end),
+      label.lines.push_back({Translated("重叠：与 " + Quoted(other, 200) + " 同占 " + RangeText(o.start, o.end)),
                              12, kWarnInk, true});
     }
     return label;
@@ -548,14 +549,14 @@ class Drawing {
       const bool fill = r.kind == MapRegion::Kind::Fill;
       svg_.Open("g", {{"class", fill ? "fill" : "unwritten"}, {"data-start", Hex(r.start)},
                       {"data-end", Hex(r.end)}});
-      svg_.Element("title", {}, (fill ? "填充 " : "未写入 ") + RangeText(r.start, r.end));
+      svg_.Element("title", {}, Translated((fill ? "填充 " : "未写入 ") + RangeText(r.start, r.end)));
       RegionRect(r.start, r.end, kBarX, kBarWidth, fill ? kFillPaint : kUnwrittenPaint, "area", 1.5,
                  fill ? nullptr : "4 3");
       const double h = Y(r.end) - Y(r.start);
       if (h >= 18) {
         svg_.Element("text", {{"x", Num(kBarX + kBarWidth / 2)}, {"y", Num(Y(r.start) + h / 2 + 4)},
                               {"text-anchor", "middle"}, {"fill", kMuted}},
-                     fill ? "填充" : "未写入");
+                     Translated(fill ? "填充" : "未写入"));
       }
       svg_.Close("g");
     }
@@ -622,7 +623,7 @@ class Drawing {
                       {"data-start", Hex(lost.start)},
                       {"data-end", Hex(lost.end)}});
       svg_.Element("title", {},
-                   name + (cut ? " 截断，不写入：" : " 被覆盖：") + RangeText(lost.start, lost.end));
+                   Translated(name + (cut ? " 截断，不写入：" : " 被覆盖：") + RangeText(lost.start, lost.end)));
       RegionRect(lost.start, lost.end, kSideX, kSideWidth, paint, "part", 2);
       const double top = Y(lost.start), h = std::max(Y(lost.end) - top, 2.0);
       if (h >= 6) {
@@ -643,8 +644,8 @@ class Drawing {
                       {"data-start", Hex(o.start)},
                       {"data-end", Hex(o.end)}});
       svg_.Element("title", {},
-                   "重叠：" + Quoted(o.first) + " 与 " + Quoted(o.second) + " 同占 " +
-                       RangeText(o.start, o.end));
+                   Translated("重叠：" + Quoted(o.first) + " 与 " + Quoted(o.second) + " 同占 " +
+                              RangeText(o.start, o.end)));
       const double top = Y(o.start), h = std::max(Y(o.end) - top, 3.0);
       svg_.Leaf("rect", {{"x", Num(kBarX - 3)}, {"y", Num(top)}, {"width", Num(kSideRight - kBarX + 6)},
                          {"height", Num(h)}, {"fill", kWarnInk}, {"fill-opacity", "0.18"},
@@ -742,8 +743,9 @@ class Drawing {
       if (item.hatch)
         svg_.Leaf("path", {{"d", Hatch(x, top, 22, 12, 6)}, {"stroke", item.paint->stroke},
                            {"stroke-width", "1"}, {"fill", "none"}});
-      svg_.Element("text", {{"x", Num(x + 28)}, {"y", Num(top + 11)}, {"fill", kInk}}, item.text);
-      x += 28 + TextWidth(CodePoints(item.text), 12) + 22;
+      const std::string text = Translated(item.text);
+      svg_.Element("text", {{"x", Num(x + 28)}, {"y", Num(top + 11)}, {"fill", kInk}}, text);
+      x += 28 + TextWidth(CodePoints(text), 12) + 22;
     }
     svg_.Close("g");
   }
