@@ -9,22 +9,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/win32_support.h"
+
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                      nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
-                        nullptr);
-  return out;
-}
 
 // The screen's lines up to the cursor's; a character two cells wide once.
 std::string ScreenText(HANDLE screen) {
@@ -42,7 +34,7 @@ std::string ScreenText(HANDLE screen) {
     }
     while (!line.empty() && line.back() == L' ') line.pop_back();
     if (row == info.dwCursorPosition.Y && line.empty()) break;
-    text += Utf8(line) + "\n";
+    text += quarvel::win32::Utf8(line) + "\n";
   }
   return text;
 }
