@@ -14,15 +14,17 @@ mode=${1:-run}
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
           libgtest-dev qt6-translations-l10n xvfb xauth fonts-noto-cjk
           fonts-liberation2 fonts-wine fonts-wqy-microhei zlib1g-dev libssl-dev
-          help2man lintian man-db bindfs exfat-fuse exfatprogs)
+          help2man lintian man-db bindfs exfat-fuse exfatprogs gettext qt6-l10n-tools
+          qt6-tools-dev)
 # bindfs, exfat-fuse and exfatprogs: merges tried on FUSE and exFAT mounts the
-# tests make. The command-line benchmark also compares with srec_cat.
+# tests make. gettext and Qt's translation tools build the English texts. The
+# command-line benchmark also compares with srec_cat.
 if [ "$mode" = bench ]; then packages+=(srecord); fi
 # Windows builds: no Qt; the compiler, zlib for Windows, GoogleTest's sources
 # and Wine (64-bit only) to run the programs.
 if [ "$mode" = windows ]; then
   packages=(g++ cmake ninja-build zlib1g-dev libssl-dev googletest g++-mingw-w64-x86-64-posix
-            libz-mingw-w64-dev wine wine64 icoutils)
+            libz-mingw-w64-dev wine wine64 icoutils gettext)
 fi
 
 missing=()
@@ -50,7 +52,9 @@ if [ "$mode" = windows ]; then
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   if [ ! -f "$WINEPREFIX/system.reg" ]; then DISPLAY= wineboot --init >/dev/null 2>&1 || true; fi
   status=0
-  DISPLAY= ctest --test-dir build-windows --output-on-failure --timeout 900 || status=$?
+  # The tests read the programs' Chinese texts whatever this machine's
+  # language (the language tests set their own).
+  DISPLAY= QUARVEL_LANG=zh ctest --test-dir build-windows --output-on-failure --timeout 900 || status=$?
   wineserver -k 2>/dev/null || true
   exit $status
 fi
@@ -65,8 +69,10 @@ case "$mode" in
     ;;
   test)
     # Window tests need a display: a virtual X server with the xcb platform.
+    # They read the programs' Chinese texts whatever this machine's language
+    # (the language tests set their own).
     exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-      env QT_QPA_PLATFORM=xcb ctest --test-dir "$build" --output-on-failure --timeout 600
+      env QT_QPA_PLATFORM=xcb QUARVEL_LANG=zh ctest --test-dir "$build" --output-on-failure --timeout 600
     ;;
   bench)
     exec "$build/bench/run_benchmarks.sh"
