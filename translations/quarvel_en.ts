@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>quarvel::MergeProgress</name>
+    <message>
+        <location filename="../src/app/merge_progress.cpp" line="+13"/>
+        <source>正在合并，请稍候……</source>
+        <translation>Merging, please wait…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>等待同一文件夹中的另一个合并……</source>
+        <translation>Waiting for another merge in the same folder…</translation>
+    </message>
+    <message>
+        <location line="+61"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>合并</source>
+        <translation>Merge</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::TForm1</name>
     <message>
         <location filename="../src/app/file_dialog.cpp" line="+52"/>
@@ -53,7 +76,6 @@ Create it?</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location filename="../src/app/merge_progress.cpp" line="+25"/>
         <source>合并</source>
         <translation>Merge</translation>
     </message>
@@ -148,21 +170,21 @@ Create it?</translation>
         <translation>Insert</translation>
     </message>
     <message>
-        <location filename="../src/app/main_form_address.cpp" line="+11"/>
+        <location filename="../src/app/main_form_address.cpp" line="+12"/>
         <location filename="../src/app/main_form_table.cpp" line="+136"/>
         <location line="+29"/>
         <source>警告</source>
         <translation>Warning</translation>
     </message>
     <message>
-        <location filename="../src/app/main_form_config.cpp" line="+34"/>
+        <location filename="../src/app/main_form_config.cpp" line="+44"/>
         <source>加载配置</source>
         <translation>Load configuration</translation>
     </message>
     <message>
         <location line="+4"/>
         <location line="+13"/>
-        <location line="+27"/>
+        <location line="+28"/>
         <location filename="../src/app/main_form_merge.cpp" line="+52"/>
         <location filename="../src/app/main_form_table.cpp" line="-25"/>
         <location line="+5"/>
@@ -170,13 +192,13 @@ Create it?</translation>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-31"/>
+        <location line="-32"/>
         <source>保存配置</source>
         <comment>dialog title</comment>
         <translation>Save configuration</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+31"/>
         <source>无法加载自动保存的配置文件，请检查配置文件&quot;%1&quot;！</source>
         <translation>Cannot load the automatic configuration file; please check &quot;%1&quot;!</translation>
     </message>
@@ -194,16 +216,6 @@ Create it?</translation>
         <location filename="../src/app/memory_map_window.cpp" line="+88"/>
         <source>内存映射图 - %1</source>
         <translation>Memory map - %1</translation>
-    </message>
-    <message>
-        <location filename="../src/app/merge_progress.cpp" line="-2"/>
-        <source>正在合并，请稍候……</source>
-        <translation>Merging, please wait…</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>取消</source>
-        <translation>Cancel</translation>
     </message>
 </context>
 </TS>

@@ -21,7 +21,7 @@ std::string Pad(const std::string& text, int width) {
 }  // namespace
 
 void FailWithReason(const std::string& message, const std::string& reason) {
-  std::cerr << "quarvel-cli: " << message << "\nquarvel-cli: " << reason << '\n';
+  std::cerr << "quarvel-cli: " << Translated(message) << "\nquarvel-cli: " << Translated(reason) << '\n';
 }
 
 // Bytes that are not UTF-8 (a hand-made configuration's texts) become

@@ -75,13 +75,14 @@ TEST_F(CliLanguageTest, TheEnvironmentChoosesTheLanguage) {
     if (c.english) {
       EXPECT_TRUE(std::regex_match(header, std::regex("Row +No\\. +Size +Offset +Lock +File name"))) << header;
       EXPECT_NE(row.find("  yes  "), std::string::npos) << row;
-      EXPECT_EQ(failed.err, "quarvel-cli: Cannot open the configuration file! " + missing + "\n");
+      EXPECT_EQ(failed.err, "quarvel-cli: Cannot open the configuration file!\nquarvel-cli: \"" + missing +
+                                "\": the file does not exist.\n");
       // Nothing Chinese is left but the names.
       EXPECT_FALSE(HasChinese(header + row.substr(0, row.find(file))));
     } else {
       EXPECT_TRUE(std::regex_match(header, std::regex("行 +索引 +大小 +偏移地址 +锁定 +文件名"))) << header;
       EXPECT_NE(row.find("  是  "), std::string::npos) << row;
-      EXPECT_EQ(failed.err, "quarvel-cli: 无法打开配置文件！ " + missing + "\n");
+      EXPECT_EQ(failed.err, "quarvel-cli: 无法打开配置文件！\nquarvel-cli: \"" + missing + "\"：文件不存在。\n");
     }
   }
 }

@@ -115,7 +115,7 @@ TEST_F(WindowsMergeTest, AReadOnlyConfigurationIsNotReplaced) {
   const bool saved_again = SaveCfgFile(table_, config, kCfgTableId, &error);
   ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_FALSE(saved_again);
-  EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+  EXPECT_NE(error.find("没有访问权限"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(config), saved);
   EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "project.Cfg"}));
 }
