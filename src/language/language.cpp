@@ -23,15 +23,17 @@ struct Entry {
   std::vector<std::string_view> parts;  // of `source`, between the "{}"
 };
 
-// The catalogue as msgfmt compiled it (a GNU .mo file): a header, then the
-// lengths and offsets of the source texts, sorted, and of their English.
+// The catalogue as msgfmt compiled it (a GNU .mo file, little-endian): a
+// header, then the lengths and offsets of the source texts and of their
+// English.
 std::vector<Entry> ReadCatalogue() {
   std::vector<Entry> entries;
   const unsigned char* mo = kEnglishCatalogue;
   const size_t size = kEnglishCatalogueSize;
   const auto word = [&](size_t at) -> uint32_t {
     if (at + 4 > size) return 0;
-    return uint32_t{mo[at]} | uint32_t{mo[at + 1]} << 8 | uint32_t{mo[at + 2]} << 16 | uint32_t{mo[at + 3]} << 24;
+    return uint32_t{mo[at]} | uint32_t{mo[at + 1]} << 8 | uint32_t{mo[at + 2]} << 16 |
+           uint32_t{mo[at + 3]} << 24;
   };
   if (word(0) != 0x950412DEu) return entries;
   const uint32_t count = word(8), sources = word(12), englishes = word(16);
@@ -120,7 +122,9 @@ std::string TranslatedIn(std::string_view message, int depth) {
     if (!Match(message, entry.parts, 0, holes)) continue;
     std::vector<std::string> filled;
     for (std::string_view hole : holes) {
-      filled.push_back(depth < 4 ? TranslatedIn(hole, depth + 1) : std::string(hole));
+      // A quoted part is a name, never a text of the program's.
+      const bool name = hole.substr(0, 1) == "\"" || hole.substr(0, 3) == "“";
+      filled.push_back(depth < 4 && !name ? TranslatedIn(hole, depth + 1) : std::string(hole));
     }
     return Fill(entry.english, filled);
   }
