@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>quarvel::MemoryMapWindow</name>
+    <message>
+        <location filename="../src/app/memory_map_window.cpp" line="+193"/>
+        <source>整个范围</source>
+        <translation>Whole range</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>适合宽度</source>
+        <translation>Fit width</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::MergeProgress</name>
     <message>
         <location filename="../src/app/merge_progress.cpp" line="+13"/>
@@ -213,7 +236,7 @@ Create it?</translation>
         <translation>Open a binary source file</translation>
     </message>
     <message>
-        <location filename="../src/app/memory_map_window.cpp" line="+88"/>
+        <location filename="../src/app/memory_map_window.cpp" line="-16"/>
         <source>内存映射图 - %1</source>
         <translation>Memory map - %1</translation>
     </message>

@@ -190,10 +190,10 @@ MemoryMapWindow::MemoryMapWindow(TForm1& form)
     connect(b, &QToolButton::clicked, this, act);
     bar->addWidget(b);
   };
-  button("wholeRange", QStringLiteral("整个范围"), &MemoryMapWindow::ShowWholeRange);
-  button("fitWidth", QStringLiteral("适合宽度"), &MemoryMapWindow::FitWidth);
-  button("zoomOut", QStringLiteral("缩小"), &MemoryMapWindow::ZoomOut);
-  button("zoomIn", QStringLiteral("放大"), &MemoryMapWindow::ZoomIn);
+  button("wholeRange", tr("整个范围"), &MemoryMapWindow::ShowWholeRange);
+  button("fitWidth", tr("适合宽度"), &MemoryMapWindow::FitWidth);
+  button("zoomOut", tr("缩小"), &MemoryMapWindow::ZoomOut);
+  button("zoomIn", tr("放大"), &MemoryMapWindow::ZoomIn);
   bar->addWidget(zoomText_);
   bar->addStretch();
   connect(new QShortcut(QKeySequence::ZoomIn, this), &QShortcut::activated, this,
