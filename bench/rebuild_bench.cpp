@@ -68,7 +68,7 @@ double BestSeconds(const fs::path& dir, int rows, int tables, bool& expected) {
     bool complete = true;
     const auto start = std::chrono::steady_clock::now();
     for (FileTable& table : batch) {
-      complete = RebuildAddresses(table, false, [&warnings] { ++warnings; }) && complete;
+      complete = RebuildAddresses(table, false, [&warnings](const LockedOverlap&) { ++warnings; }) && complete;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

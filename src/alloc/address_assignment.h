@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "table/file_table.h"
 
@@ -13,9 +14,25 @@ namespace quarvel {
 
 inline constexpr const char* kMsgLockedOverlap = "相邻两个锁定文件地址空间不允许重叠。";  // caption 警告
 
+// The two adjacent locked files that overlap, the earlier one in walk order
+// first, with the files their names lead to and the bytes each claims.
+struct LockedFile {
+  std::string path;
+  uint32_t offset = 0;
+  uint32_t size = 0;
+};
+struct LockedOverlap {
+  LockedFile earlier;
+  LockedFile later;
+};
+
+// A locked file as the user reads it: its name and the addresses it takes,
+// "\"boot.bin\" 0x00000000-0x00000FFF" ("(0 字节)" for an empty one).
+std::string LockedFileText(const LockedFile& file);
+
 // Called when two adjacent locked files overlap; the window shows its warning
 // box and takes the focus, a terminal prints the message.
-using OverlapWarning = std::function<void()>;
+using OverlapWarning = std::function<void(const LockedOverlap&)>;
 
 // A source file's size, or nullopt when it cannot be opened. Unset, sizes
 // are read from disk; the window reads them on another thread first and
@@ -37,5 +54,14 @@ bool RebuildAddresses(FileTable& table, bool insertMode, const OverlapWarning& w
 
 // Puts the rows back into the order of their index numbers.
 void RestoreRowOrder(FileTable& table);
+
+// The files the last reading of sizes could not open (their names are grey):
+// row and where the name leads, in table order.
+struct UnreadableSource {
+  int row = 0;
+  std::string path;
+  bool operator==(const UnreadableSource&) const = default;
+};
+std::vector<UnreadableSource> UnreadableSources(const FileTable& table);
 
 }  // namespace quarvel

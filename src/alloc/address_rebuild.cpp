@@ -24,6 +24,7 @@ struct RowRecord {
   bool locked = false;
   uint32_t size = 0;
   uint32_t own = 0;  // the locked offset
+  std::string path;  // where a locked row's name leads, for the warning
 };
 
 void Pass(AddressWalk& walk, const RowRecord& row) {
@@ -153,7 +154,10 @@ bool RebuildAddressesWithMoveBudget(FileTable& table, bool insertMode, const Ove
     RowRecord& row = rows[k];
     row.locked = table.IsLocked(k + 1);
     row.size = HexStrToInt(table.GetCell(colSize, k + 1));
-    if (row.locked) row.own = HexStrToInt(table.GetCell(colOffset, k + 1));
+    if (row.locked) {
+      row.own = HexStrToInt(table.GetCell(colOffset, k + 1));
+      row.path = table.SourcePath(k + 1);
+    }
   }
   const Climbs climbs = RunClimbs(rows, insertMode);
 
@@ -170,13 +174,26 @@ bool RebuildAddressesWithMoveBudget(FileTable& table, bool insertMode, const Ove
     WalkOffsets(rows, before, insertMode, *climbs.failedAt, n, offsets);
   }
 
+  // The failing row and the locked row before it in the order of that walk.
+  LockedOverlap overlap;
+  if (climbs.failedAt) {
+    const RowRecord& later = rows[climbs.order[*climbs.failedAt]];
+    overlap.later = {later.path, later.own, later.size};
+    for (int p = *climbs.failedAt - 1; p >= 0; --p) {
+      const RowRecord& earlier = rows[climbs.order[p]];
+      if (!earlier.locked) continue;
+      overlap.earlier = {earlier.path, earlier.own, earlier.size};
+      break;
+    }
+  }
+
   Reorder(table, climbs, climbs.failedAt.has_value(), moveBudget);
   for (int p = 0; p < n; ++p) {
     const int k = climbs.order[p];
     if (!rows[k].locked) SetCellIfChanged(table, colOffset, p + 1, FormatHex(offsets[k], 8));
   }
   if (climbs.failedAt) {
-    if (warn) warn();
+    if (warn) warn(overlap);
     return false;
   }
   for (int p = 0; p < n; ++p) SetCellIfChanged(table, colIndex, p + 1, std::to_string(p + 1));

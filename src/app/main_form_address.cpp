@@ -8,9 +8,10 @@ namespace quarvel {
 
 namespace {
 
-void ShowOverlapWarning(QWidget* owner) {
-  ShowMessageBox(owner, QString::fromUtf8(kMsgLockedOverlap), TForm1::tr("警告"),
-                 BoxIcon::Warning);
+// The overlap warning, with the two files and their addresses under it.
+void ShowOverlapWarning(QWidget* owner, const LockedOverlap& overlap) {
+  ShowMessageBox(owner, QString::fromUtf8(kMsgLockedOverlap), TForm1::tr("警告"), BoxIcon::Warning,
+                 QString::fromStdString(LockedFileText(overlap.earlier) + "\n" + LockedFileText(overlap.later)));
 }
 
 }  // namespace
@@ -21,8 +22,8 @@ bool TForm1::UpdateAddresses(bool Check) {
   const SourceSizes sizes = Check ? SourceSizes() : SourceSizes::ReadOffThread(table_);
   return quarvel::UpdateAddresses(
       table_, FInsertMode, Check,
-      [this] {
-        ShowOverlapWarning(this);
+      [this](const LockedOverlap& overlap) {
+        ShowOverlapWarning(this, overlap);
         TakeFocus();
       },
       sizes.Lookup());
@@ -32,8 +33,8 @@ void TForm1::RebuildAddresses() {
   const SourceSizes sizes = SourceSizes::ReadOffThread(table_);
   quarvel::RebuildAddresses(
       table_, FInsertMode,
-      [this] {
-        ShowOverlapWarning(this);
+      [this](const LockedOverlap& overlap) {
+        ShowOverlapWarning(this, overlap);
         TakeFocus();
       },
       sizes.Lookup());

@@ -8,6 +8,7 @@
 #include "app/main_form.h"
 #include "app/message_box.h"
 #include "config/cfg_file.h"
+#include "table/source_path.h"
 
 namespace quarvel {
 
@@ -30,11 +31,14 @@ bool TForm1::LoadCfgFile(const QString& fileName, QString* why) {
 
 // The file stores the fixed kCfgTableId rather than winId(): asking for the
 // native handle would turn the grid into a native child window, and a fixed
-// value keeps the files of equal tables identical.
+// value keeps the files of equal tables identical. Saved elsewhere, relative
+// names are written for the new folder; the table then reads them from
+// there too, as from a file just opened.
 bool TForm1::SaveCfgFile(const QString& fileName, QString* why) {
   std::string reason;
-  return Reported(quarvel::SaveCfgFile(table_, CorePath(fileName), kCfgTableId, &reason), reason,
-                  why);
+  if (!Reported(quarvel::SaveCfgFile(table_, CorePath(fileName), kCfgTableId, &reason), reason, why)) return false;
+  RebaseSourcePaths(table_, FolderOf(CorePath(fileName)));
+  return true;
 }
 
 void TForm1::acOpenCfgExecute() {

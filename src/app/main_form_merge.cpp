@@ -7,16 +7,35 @@
 #include "app/main_form.h"
 #include "app/merge_progress.h"
 #include "app/message_box.h"
+#include "alloc/address_assignment.h"
 #include "merge/image_writer.h"
 #include "table/source_file.h"
 
 namespace quarvel {
 
+namespace {
+
+// The files a merge would leave out, up to ten by name, and the question.
+QString MissingSourcesQuestion(const std::vector<UnreadableSource>& sources) {
+  constexpr size_t kNamesShown = 10;
+  QString text = QStringLiteral("下列源文件不存在或无法读取，合并时将被略去（按空文件处理）：\n");
+  for (size_t i = 0; i < sources.size() && i < kNamesShown; ++i) text += QString::fromStdString(sources[i].path) + u'\n';
+  if (sources.size() > kNamesShown) text += QStringLiteral("……另外还有 %1 个文件。\n").arg(sources.size() - kNamesShown);
+  return text + QStringLiteral("\n是否仍然合并？");
+}
+
+}  // namespace
+
 void TForm1::acMergeExecute() {
-  if (RowCount() <= 2 && !IsExistingFile(table_.GetCell(colFileName, 1))) return;
+  if (RowCount() <= 2 && !IsExistingFile(table_.SourcePath(1))) return;
   if (!SelectTargetFile()) return;
   // Goes on after an overlap warning too: the table is merged as it stands.
   RebuildAddresses();
+  // An image without a listed file is written only when the user says so.
+  if (const auto missing = UnreadableSources(table_);
+      !missing.empty() && !AskQuestion(this, MissingSourcesQuestion(missing), QStringLiteral("警告"))) {
+    return;
+  }
   // New sizes, offsets and order show before the writing starts; user input
   // waits until the merge is over.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -15,4 +15,8 @@ enum class BoxIcon { Warning, Error, Information };
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
                     const QString& detail = {});
 
+// Asks a question with the buttons 是 and 否, 否 the default (also for Esc);
+// true when the user chose 是.
+bool AskQuestion(QWidget* owner, const QString& text, const QString& caption);
+
 }  // namespace quarvel

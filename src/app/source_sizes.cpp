@@ -9,7 +9,7 @@ namespace quarvel {
 
 SourceSizes SourceSizes::ReadOffThread(const FileTable& table) {
   std::vector<std::string> paths;
-  for (int r = 1; r < table.RowCount(); ++r) paths.push_back(table.GetCell(colFileName, r));
+  for (int r = 1; r < table.RowCount(); ++r) paths.push_back(table.SourcePath(r));
   SourceSizes sizes;
   RunOffThread([&paths, &sizes] {
     for (const std::string& path : paths)

@@ -1,8 +1,9 @@
 #include "cli/cli_args.h"
 
+#include <cctype>
 #include <cstdlib>
 
-#include "hex/hex_text.h"
+#include "platform/path_names.h"
 
 namespace quarvel::cli {
 
@@ -21,14 +22,105 @@ bool Accepts(const std::string& command, const std::string& option) {
   if (command == "rebuild") return option == "--insert";
   if (command == "merge")
     return option == "-o" || option == "--output" || option == "--fill" || option == "--insert" ||
-           option == "--strict" || option == "--allow-missing" || option == "--format" ||
-           option == "--base" || option == "--sparse" || option == "--pad-to" || option == "--json";
+           option == "--strict" || option == "--allow-overlap" || option == "--allow-missing" ||
+           option == "--format" || option == "--base" || option == "--sparse" || option == "--pad-to" ||
+           option == "--save-config" || option == "--json";
   if (command == "list") return option == "--json";
   if (command == "map") return option == "-o" || option == "--output" || option == "--insert";
   return false;
 }
 
+bool TakesValue(const std::string& option) {
+  return option == "--offset" || option == "--fill" || option == "-o" || option == "--output" ||
+         option == "--format" || option == "--base" || option == "--pad-to" || option == "--save-config" ||
+         option == "--wait";
+}
+
+constexpr const char* kNumberForms = "(decimal 4096, hexadecimal 0x1000, or 4k)";
+
+// A 32-bit address or size for `what`; sets `error` when the text is not one.
+std::optional<uint32_t> Address(const std::string& text, const std::string& what, std::string& error) {
+  const auto number = ParseNumber(text, /*sizes=*/true);
+  if (!number) {
+    error = "'" + text + "' is not a number for " + what + " " + kNumberForms;
+    return std::nullopt;
+  }
+  if (*number > UINT32_MAX) {
+    error = "'" + text + "' is out of range for " + what + " (at most 0xFFFFFFFF)";
+    return std::nullopt;
+  }
+  return static_cast<uint32_t>(*number);
+}
+
+bool IsNumber(const std::string& word) { return ParseNumber(word, true).has_value(); }
+
+// The operands of a merge without CONFIG: each FILE locked at the OFFSET
+// before it, if any.
+bool SourceOperands(const std::vector<std::string>& operands, std::vector<SourceOperand>& sources,
+                    std::string& error) {
+  std::optional<uint32_t> offset;
+  for (const std::string& word : operands) {
+    if (IsNumber(word)) {
+      if (offset) {
+        error = "two offsets in a row: '" + word + "' follows another offset, not a file";
+        return false;
+      }
+      offset = Address(word, "an offset", error);
+      if (!offset) return false;
+      continue;
+    }
+    sources.push_back({offset, word});
+    offset.reset();
+  }
+  if (offset) {
+    error = "the offset '" + operands.back() + "' has no file after it";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<uint64_t> ParseNumber(const std::string& text, bool sizes) {
+  std::string digits = text;
+  uint64_t unit = 1;
+  if (sizes && !digits.empty()) {
+    const char last = digits.back();
+    if (last == 'k' || last == 'K') unit = 1024;
+    if (last == 'M') unit = 1024 * 1024;
+    if (unit != 1) digits.pop_back();
+  }
+  int radix = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    radix = 16;
+    digits.erase(0, 2);
+  }
+  if (digits.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : digits) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (radix == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (radix == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    if (value > (UINT64_MAX - digit) / radix) return std::nullopt;
+    value = value * radix + digit;
+  }
+  if (value > UINT64_MAX / unit) return std::nullopt;
+  return value * unit;
+}
+
+std::string FormatOfTarget(const std::string& target) {
+  const size_t name = FileNameStart(target);
+  const size_t dot = target.rfind('.');
+  if (dot == std::string::npos || dot < name) return "bin";
+  std::string extension = target.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "hex" || extension == "ihex" || extension == "ihx") return "ihex";
+  if (extension == "srec" || extension == "s19" || extension == "s28" || extension == "s37" || extension == "mot")
+    return "srec";
+  return "bin";
+}
 
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string& error) {
   Arguments a;
@@ -54,6 +146,9 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
 
   std::vector<std::string> operands;
   bool optionsEnded = false;
+  bool strict = false;
+  std::optional<uint32_t> padEnd;
+  std::string padText;
   for (; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (optionsEnded || word.size() < 2 || word[0] != '-') {
@@ -78,17 +173,15 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       a.help = true;
       return a;
     }
-    const bool takesValue = option == "--offset" || option == "--fill" || option == "-o" ||
-                            option == "--output" || option == "--format" || option == "--base" ||
-                            option == "--pad-to" || option == "--wait";
-    if (!takesValue) {
+    if (!TakesValue(option)) {
       if (inlineValue) {
         error = "the option '" + option + "' takes no value";
         return std::nullopt;
       }
       if (option == "--lock") a.lock = true;
       if (option == "--insert") a.insert = true;
-      if (option == "--strict") a.strict = true;
+      if (option == "--strict") strict = true;
+      if (option == "--allow-overlap") a.allowOverlap = true;
       if (option == "--allow-missing") a.allowMissing = true;
       if (option == "--sparse") a.sparse = true;
       if (option == "--json") a.json = true;
@@ -103,12 +196,12 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       error = "the option '" + option + "' needs a value";
       return std::nullopt;
     }
-    if (option == "-o" || option == "--output") {
+    if (option == "-o" || option == "--output" || option == "--save-config") {
       if (value.empty()) {
-        error = "the target path is empty";
+        error = option == "--save-config" ? "the configuration path is empty" : "the target path is empty";
         return std::nullopt;
       }
-      a.target = value;
+      (option == "--save-config" ? a.saveConfig : a.target) = value;
       continue;
     }
     if (option == "--wait") {
@@ -129,37 +222,63 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       a.format = value;
       continue;
     }
-    // In a pipeline a typo must not silently become 0, so unreadable
-    // hexadecimal text is refused here instead of read as 0.
-    auto number = ParseHex(value);
-    if (!number) {
-      error = "'" + value + "' is not a hexadecimal number (0x1000 or 1000) for " + option;
-      return std::nullopt;
+    if (option == "--fill") {
+      // A byte: no size suffix, and nothing silently cut to its low 8 bits.
+      const auto number = ParseNumber(value, /*sizes=*/false);
+      if (!number) {
+        error = "'" + value + "' is not a number for --fill (decimal 255 or hexadecimal 0xFF)";
+        return std::nullopt;
+      }
+      if (*number > 0xFF) {
+        error = "'" + value + "' is out of range for --fill (a byte: 0 to 255, 0x00 to 0xFF)";
+        return std::nullopt;
+      }
+      a.fill = static_cast<uint8_t>(*number);
+      continue;
     }
-    if (option == "--base") {
-      a.base = *number;
-    } else if (option == "--pad-to") {
-      a.padTo = *number;
-    } else {
-      (option == "--offset" ? a.offset : a.fill) = *number;
+    const auto number = Address(value, option, error);
+    if (!number) return std::nullopt;
+    if (option == "--offset") a.offset = number;
+    if (option == "--base") a.base = number;
+    if (option == "--pad-to") {
+      padEnd = number;
+      padText = value;
     }
   }
 
-  if (operands.empty()) {
-    error = "'" + a.command + "' needs a configuration file";
+  if (strict && a.allowOverlap) {
+    error = "--strict and --allow-overlap contradict each other";
     return std::nullopt;
   }
-  a.config = operands[0];
-  operands.erase(operands.begin());
-  if (a.command == "add") {
-    if (operands.empty()) {
-      error = "'add' needs at least one file";
+  if (a.command == "merge") {
+    // One operand that is not a number is CONFIG, or a lone source (told
+    // apart by what the file holds); anything else is [OFFSET] FILE pairs.
+    if (operands.size() == 1 && !IsNumber(operands[0])) {
+      a.config = operands[0];
+    } else if (!SourceOperands(operands, a.sources, error)) {
       return std::nullopt;
     }
-    a.files = std::move(operands);
-  } else if (!operands.empty()) {
-    error = "unexpected operand '" + operands[0] + "'";
-    return std::nullopt;
+    if (operands.empty()) {
+      error = "'merge' needs a configuration file or files to merge";
+      return std::nullopt;
+    }
+  } else {
+    if (operands.empty()) {
+      error = "'" + a.command + "' needs a configuration file";
+      return std::nullopt;
+    }
+    a.config = operands[0];
+    operands.erase(operands.begin());
+    if (a.command == "add") {
+      if (operands.empty()) {
+        error = "'add' needs at least one file";
+        return std::nullopt;
+      }
+      a.files = std::move(operands);
+    } else if (!operands.empty()) {
+      error = "unexpected operand '" + operands[0] + "'";
+      return std::nullopt;
+    }
   }
   if (a.command == "merge" && a.target.empty()) {
     error = "'merge' needs a target: -o TARGET";
@@ -169,25 +288,42 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     error = "'map' needs a target: -o MAP.svg";
     return std::nullopt;
   }
-  if (a.command == "merge" && a.format == "bin" && (a.base || a.sparse)) {
-    error = std::string("'") + (a.base ? "--base" : "--sparse") + "' needs --format ihex or srec";
-    return std::nullopt;
-  }
-  // The image is at least as long as it is padded to.
-  if (a.command == "merge" && uint64_t{a.base.value_or(0)} + a.padTo.value_or(0) > (uint64_t{1} << 32)) {
-    error = "--base plus --pad-to goes beyond 4 GiB";
-    return std::nullopt;
+  if (a.command == "merge") {
+    if (a.format.empty()) a.format = FormatOfTarget(a.target);
+    if (a.format == "bin" && (a.base || a.sparse)) {
+      error = std::string("'") + (a.base ? "--base" : "--sparse") +
+              "' needs hex records: a .hex or .srec target, or --format ihex or srec";
+      return std::nullopt;
+    }
+    // With a base, --pad-to is the address the image ends at.
+    if (padEnd) {
+      const uint32_t base = a.base.value_or(0);
+      if (*padEnd < base) {
+        error = "--pad-to '" + padText + "' is below --base: with --base it is the address the image ends at";
+        return std::nullopt;
+      }
+      a.padTo = *padEnd - base;
+    }
   }
   return a;
 }
 
 std::string HelpText(const std::string& command) {
   if (command == "add")
-    return "usage: quarvel-cli add CONFIG [--offset HEX] [--lock] [--wait SECONDS] FILE...\n"
+    return "usage: quarvel-cli add CONFIG [--offset N] [--lock] [--wait SECONDS] FILE...\n"
            "\n"
            "Adds each FILE to the list in CONFIG (a new list when CONFIG does not exist) and\n"
-           "saves it. --offset gives the offset text of the new rows (hexadecimal, 0x1000 or\n"
-           "1000); --lock locks the first file at that offset. At most 100 files in a list.\n"
+           "saves it. --offset N places the first FILE at N, locked there; --lock alone locks\n"
+           "the first FILE at 0. The other files follow unlocked, placed after the files above\n"
+           "them. Every FILE is checked first: if one is missing, a folder or a device, none\n"
+           "is added, CONFIG is left as it was (or not created) and every refused FILE is\n"
+           "named. A relative FILE is stored relative to CONFIG's folder (fw/boot.bin with\n"
+           "fw/flash.Cfg is stored as boot.bin). At most 100 files in a list.\n"
+           "\n"
+           "Numbers: 0x1000 is hexadecimal, 4096 decimal; k and M multiply by 1024 and\n"
+           "1048576 (64k = 0x10000). A value that is not a number or above 0xFFFFFFFF is a\n"
+           "usage error.\n"
+           "\n"
            "--wait SECONDS: how long to wait for another run on CONFIG's folder (default: as\n"
            "long as it takes).\n";
   if (command == "rebuild")
@@ -195,29 +331,49 @@ std::string HelpText(const std::string& command) {
            "\n"
            "Reads every size again, assigns the offsets of unlocked files, sorts the list into\n"
            "address order and saves CONFIG. --insert uses insert mode (default: truncate mode).\n"
-           "Overlapping locked files stop the rebuild; CONFIG is then left unchanged.\n"
-           "--wait SECONDS: how long to wait for another run on CONFIG's folder (default: as\n"
-           "long as it takes).\n";
+           "Overlapping locked files stop the rebuild, naming both files and their addresses;\n"
+           "CONFIG is then left unchanged. A listed file that is missing or cannot be read is\n"
+           "named on stderr and counted as empty. --wait SECONDS: how long to wait for another\n"
+           "run on CONFIG's folder (default: as long as it takes).\n";
   if (command == "merge")
-    return "usage: quarvel-cli merge CONFIG -o TARGET [--fill HEX] [--insert] [--strict]\n"
-           "                         [--allow-missing] [--format bin|ihex|srec] [--base HEX]\n"
-           "                         [--sparse] [--pad-to HEX] [--json] [--wait SECONDS]\n"
+    return "usage: quarvel-cli merge CONFIG -o TARGET [options]\n"
+           "       quarvel-cli merge -o TARGET [options] [OFFSET] FILE [[OFFSET] FILE]...\n"
+           "options: [--fill N] [--insert] [--allow-overlap] [--allow-missing]\n"
+           "         [--format bin|ihex|srec] [--base N] [--sparse] [--pad-to N] [--json]\n"
+           "         [--wait SECONDS]\n"
+           "         [--save-config CONFIG] (the second form only)\n"
            "\n"
            "Rebuilds the addresses in memory (CONFIG is not modified) and writes the image to\n"
-           "TARGET and the allocation report beside it. --fill gives the fill byte (default\n"
-           "0xFF; only the low 8 bits count); --insert uses insert mode; --strict turns the\n"
-           "overlap warning of locked files into a failure with nothing written.\n"
-           "A listed file that is missing or cannot be read is a failure with nothing\n"
-           "written; --allow-missing merges it as an empty file instead, as the window does.\n"
+           "TARGET and the allocation report beside it. Relative paths in CONFIG are read\n"
+           "from CONFIG's folder.\n"
            "\n"
-           "--format ihex writes the image as Intel HEX, --format srec as S-records (S3), with\n"
-           "image byte 0 at address --base (default 0); --format bin (the default) writes the\n"
-           "raw bytes and takes no --base. --sparse leaves the fill out of the records, so only\n"
-           "the files' bytes are programmed. --pad-to fills the image with the fill byte up to\n"
-           "that size; an image already larger is a failure, never cut. The report is the\n"
-           "same whatever the format and padding. --json prints the image's size, CRC-32 and\n"
-           "SHA-256 (of the image bytes, fill and padding included) and every file's offset\n"
-           "and length as one JSON object.\n"
+           "Without CONFIG the files are merged as a list of those rows: each FILE after an\n"
+           "OFFSET is locked there, a FILE without one follows the file above it. One FILE\n"
+           "without an OFFSET is CONFIG when it is named *.Cfg or is a project file, and a\n"
+           "source otherwise. --save-config writes the list as a project file after the merge.\n"
+           "\n"
+           "Locked files that overlap are a failure with nothing written, naming both files\n"
+           "and their addresses; --allow-overlap warns and merges them as the window does\n"
+           "(--strict, the old name for the default, is still accepted). A listed file that\n"
+           "is missing or cannot be read is a failure with nothing written; --allow-missing\n"
+           "merges it as an empty file instead and names it on stderr.\n"
+           "\n"
+           "--fill gives the fill byte (default 0xFF); --insert uses insert mode.\n"
+           "--format ihex writes Intel HEX, --format srec S-records (S3), --format bin raw\n"
+           "bytes; without --format TARGET's extension decides: .hex .ihex .ihx Intel HEX,\n"
+           ".srec .s19 .s28 .s37 .mot S-records, anything else raw bytes. Image byte 0 is at\n"
+           "address --base (default 0; records only). --sparse leaves the fill out of the\n"
+           "records, so only the files' bytes are programmed. --pad-to fills the image with\n"
+           "the fill byte up to that address (with --base; without it, that size); an image\n"
+           "already larger is a failure, never cut. The report is the same whatever the\n"
+           "format and padding. --json prints, as one JSON object, the image's size, CRC-32\n"
+           "and SHA-256 (of the image bytes, fill and padding included), the same of the\n"
+           "file written (file_size, file_crc32, file_sha256) and every file's offset and\n"
+           "length.\n"
+           "\n"
+           "Numbers: 0x1000 is hexadecimal, 4096 decimal; k and M multiply by 1024 and\n"
+           "1048576 (offsets, --base, --pad-to). --fill takes a byte, 0 to 255 (0xFF).\n"
+           "A value that does not fit its option is a usage error.\n"
            "\n"
            "Merges into one folder put their files in place one at a time; --wait SECONDS\n"
            "gives up after that long with nothing written (default: as long as it takes).\n";
@@ -229,9 +385,10 @@ std::string HelpText(const std::string& command) {
            "labelled block (name, offset, length, locked files marked), the fill, the part\n"
            "of a file cut off in truncate mode, and files that overlap, named in words.\n"
            "--insert uses insert mode. Overlapping locked files are drawn, not a failure\n"
-           "(a warning on stderr); a missing file is drawn as an empty one. MAP.svg is\n"
-           "refused, as a merge target is, when it is a listed file, CONFIG or not a\n"
-           "regular file; it is written whole or not at all. Open it in a browser.\n";
+           "(a warning on stderr naming both); a missing file is drawn as an empty one and\n"
+           "named on stderr. MAP.svg is refused, as a merge target is, when it is a listed\n"
+           "file, CONFIG or not a regular file; it is written whole or not at all. Open it\n"
+           "in a browser.\n";
   if (command == "list")
     return "usage: quarvel-cli list CONFIG [--json]\n"
            "\n"
@@ -242,11 +399,10 @@ std::string HelpText(const std::string& command) {
          "Works on the same .Cfg project files as the Quarvel window.\n"
          "\n"
          "commands:\n"
-         "  add CONFIG [--offset HEX] [--lock] FILE...   add files to a list\n"
+         "  add CONFIG [--offset N] [--lock] FILE...      add files to a list\n"
          "  rebuild CONFIG [--insert]                     put the list into address order\n"
-         "  merge CONFIG -o TARGET [--fill HEX] [--insert] [--strict] [--allow-missing]\n"
-         "        [--format bin|ihex|srec] [--base HEX] [--sparse] [--pad-to HEX] [--json]\n"
-         "                                                write the image and its report\n"
+         "  merge CONFIG -o TARGET [options]              write the image and its report\n"
+         "  merge -o TARGET [options] [OFFSET] FILE...    the same without a project file\n"
          "  list CONFIG [--json]                          print the list\n"
          "  map CONFIG -o MAP.svg [--insert]              draw the memory map as SVG\n"
          "\n"
@@ -255,6 +411,7 @@ std::string HelpText(const std::string& command) {
          "  --wait SECONDS  add, rebuild, merge: how long to wait for another run in the\n"
          "               same folder (default: as long as it takes)\n"
          "\n"
+         "Numbers: 0x1000 is hexadecimal, 4096 decimal, 64k = 65536, 1M = 1048576.\n"
          "exit status: 0 success, 1 the operation failed or a file was refused, 2 usage error\n";
 }
 

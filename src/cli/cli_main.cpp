@@ -2,11 +2,13 @@
 // terminal or a build pipeline with the same core and the same bytes.
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <optional>
 #include <sstream>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,16 @@
 #include "merge/image_layout.h"
 #include "merge/image_writer.h"
 #include "merge/output_check.h"
+#include "platform/file_access.h"
+#include "platform/path_names.h"
+#include "platform/same_file.h"
 #include "platform/pending_file.h"
 #include "platform/program_arguments.h"
 #include "table/add_file.h"
 #include "table/file_name.h"
 #include "table/file_table.h"
 #include "table/source_file.h"
+#include "table/source_path.h"
 
 namespace quarvel::cli {
 namespace {
@@ -45,6 +51,7 @@ void Fail(const std::string& message, const std::string& file = {}) {
 // only where the command may create it, and only under a name it may have.
 bool LoadTable(FileTable& table, const std::string& config, bool mayBeMissing) {
   SetUpTable(table);
+  table.SetSourceFolder(FolderOf(config));
   std::string why;
   if (mayBeMissing && !IsExistingFile(config)) {
     why = RefuseCfgName(config);
@@ -92,76 +99,156 @@ bool SaveTable(const FileTable& table, const std::string& config) {
   return false;
 }
 
+// A file `add` or a merge of files refuses, in the message naming it, or
+// empty when it may be listed: a name that is not UTF-8 or holds control
+// characters, no such file (or a folder), something other than a regular
+// file (a device such as /dev/zero, CON or NUL, a FIFO).
+std::string Refusal(const std::string& file) {
+  if (auto fault = CheckFileName(file)) {
+    return NameRefusalMessage(*fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl,
+                              file);
+  }
+  const FileKind kind = KindOf(file);
+  if (kind == FileKind::Missing || kind == FileKind::Folder) return std::string(kMsgFileMissing) + " " + PrintableName(file);
+  if (kind != FileKind::Regular) {
+    return "添加的文件" + QuotedPath(PrintableName(file)) + "是" + SpecialKind(kind) + "，不是普通文件，不能添加。";
+  }
+  return {};
+}
+
+struct NewRow {
+  std::string file;  // as given, from the current folder
+  uint32_t offset = 0;
+  bool lock = false;
+};
+
+// All or nothing: every file is checked before any is listed, and each
+// refused file is named; a refusal leaves the table as it was.
+bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string& config) {
+  bool refused = false;
+  for (const NewRow& row : rows) {
+    if (std::string refusal = Refusal(row.file); !refusal.empty()) {
+      Fail(refusal);
+      refused = true;
+    }
+  }
+  if (!DropFitsLimit(table, static_cast<int>(rows.size()))) {
+    Fail(kMsgDropTooMany, config);
+    refused = true;
+  }
+  if (refused) return false;
+  for (const NewRow& row : rows) {
+    // Given from the current folder, listed from the configuration's.
+    const std::string listed = RebaseSourcePath(row.file, "", table.SourceFolder());
+    if (AddBinFile(table, listed, row.offset, row.lock) != AddOutcome::Added) {
+      Fail(kMsgFileMissing, PrintableName(row.file));  // gone since the check
+      return false;
+    }
+  }
+  return true;
+}
+
 int Add(const Arguments& a) {
   FileTable table;
   if (!LoadTable(table, a.config, /*mayBeMissing=*/true)) return kExitFailed;
-  if (!DropFitsLimit(table, static_cast<int>(a.files.size()))) {
-    Fail(kMsgDropTooMany, a.config);
-    return kExitFailed;
-  }
-  bool refused = false;
-  bool lock = a.lock;  // like the lock box, it applies to one add attempt only
+  std::vector<NewRow> rows;
+  // --offset places the first file there; like the lock box, a lock applies
+  // to one file only, and the others follow it.
   for (const std::string& file : a.files) {
-    // Named in printable form: a refused name may hold a line break.
-    const AddOutcome outcome = AddBinFile(table, file, a.offset.value_or(0), lock);
-    switch (outcome) {
-      case AddOutcome::Added:
-        break;
-      case AddOutcome::TooManyFiles:
-        Fail(kMsgTooManyFiles, PrintableName(file));
-        refused = true;
-        break;
-      case AddOutcome::FileMissing:
-        Fail(kMsgFileMissing, PrintableName(file));
-        refused = true;
-        break;
-      case AddOutcome::NameNotUtf8:
-      case AddOutcome::NameHasControl:
-        Fail(NameRefusalMessage(outcome, file));
-        refused = true;
-        break;
-    }
-    lock = false;
+    rows.push_back({file, a.offset.value_or(0), rows.empty() && (a.lock || a.offset.has_value())});
   }
-  if (!SaveTable(table, a.config)) return kExitFailed;
-  return refused ? kExitFailed : kExitOk;
+  if (!AddAll(table, rows, a.config)) return kExitFailed;
+  return SaveTable(table, a.config) ? kExitOk : kExitFailed;
+}
+
+// The overlap message in one line: both files and the bytes each claims.
+std::string OverlapText(const LockedOverlap& o) {
+  return std::string(kMsgLockedOverlap) + " " + LockedFileText(o.earlier) + " 与 " + LockedFileText(o.later);
 }
 
 int Rebuild(const Arguments& a) {
   FileTable table;
   if (!LoadTable(table, a.config, false)) return kExitFailed;
-  bool overlap = false;
-  RebuildAddresses(table, a.insert, [&] { overlap = true; });
+  std::optional<LockedOverlap> overlap;
+  RebuildAddresses(table, a.insert, [&](const LockedOverlap& o) { overlap = o; });
+  for (const UnreadableSource& m : UnreadableSources(table))
+    std::cerr << "quarvel-cli: warning: " << UnreadableText(m.row, m.path) << "，按空文件计。\n";
   if (overlap) {
     // The window leaves a half-sorted table on screen; a file on disk is not
     // replaced by one.
-    Fail(kMsgLockedOverlap, a.config);
+    Fail(OverlapText(*overlap));
     return kExitFailed;
   }
   return SaveTable(table, a.config) ? kExitOk : kExitFailed;
 }
 
+// Whether merge's one operand is a source rather than CONFIG: not named
+// *.Cfg, and a regular file that does not begin as a configuration does, or
+// no file at all.
+bool IsLoneSource(const std::string& operand) {
+  const size_t dot = operand.rfind('.');
+  std::string extension = dot == std::string::npos || dot < FileNameStart(operand) ? "" : operand.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".cfg") return false;
+  const FileKind kind = KindOf(operand);
+  if (kind == FileKind::Regular) return !LooksLikeCfgFile(operand);
+  return kind == FileKind::Missing;
+}
+
+// The list a merge of files merges: each file locked at the offset given
+// before it, the others after the files above them.
+bool ListSources(FileTable& table, const std::vector<SourceOperand>& sources) {
+  SetUpTable(table);
+  std::vector<NewRow> rows;
+  for (const SourceOperand& s : sources) rows.push_back({s.path, s.offset.value_or(0), s.offset.has_value()});
+  return AddAll(table, rows, {});
+}
+
 int Merge(const Arguments& a) {
+  std::vector<SourceOperand> sources = a.sources;
+  if (sources.empty() && IsLoneSource(a.config)) sources.push_back({std::nullopt, a.config});
+  if (sources.empty() && !a.saveConfig.empty()) {
+    Fail("--save-config goes with files to merge, not with a configuration");
+    return kExitUsage;
+  }
   FileTable table;
-  if (!LoadTable(table, a.config, false)) return kExitFailed;
-  if (table.RowCount() <= 2 && !IsExistingFile(table.GetCell(colFileName, 1))) {
+  if (sources.empty() ? !LoadTable(table, a.config, false) : !ListSources(table, sources)) return kExitFailed;
+  const FileTable listed = table;
+  if (table.RowCount() <= 2 && !IsExistingFile(table.SourcePath(1))) {
     Fail("nothing to merge: the list names no existing file:", a.config);
     return kExitFailed;
   }
-  bool overlap = false;
-  RebuildAddresses(table, a.insert, [&] { overlap = true; });
+  // Overlapping locked files stop a pipeline unless it allows them; the
+  // window warns and merges the table as it stands.
+  std::optional<LockedOverlap> overlap;
+  RebuildAddresses(table, a.insert, [&](const LockedOverlap& o) { overlap = o; });
   if (overlap) {
-    if (a.strict) {
-      Fail(kMsgLockedOverlap, a.config);
+    if (!a.allowOverlap) {
+      Fail(OverlapText(*overlap));
       return kExitFailed;
     }
-    std::cerr << "quarvel-cli: warning: " << Translated(kMsgLockedOverlap) << ' ' << a.config << '\n';
+    std::cerr << "quarvel-cli: warning: " << OverlapText(*overlap) << '\n';
+  }
+  // In a pipeline a missing build output must not give an image without it:
+  // every such file is named.
+  const std::vector<UnreadableSource> missing = UnreadableSources(table);
+  if (!a.allowMissing && !missing.empty()) {
+    for (const UnreadableSource& m : missing) Fail(UnreadableText(m.row, m.path) + "。");
+    return kExitFailed;
+  }
+  if (!a.saveConfig.empty()) {
+    for (int r = 1; r < table.RowCount(); ++r) {
+      if (NamesSameFile(a.saveConfig, table.SourcePath(r))) {
+        Fail("配置文件" + QuotedPath(a.saveConfig) + "是源文件之一，不能覆盖。");
+        return kExitFailed;
+      }
+    }
   }
   MergeOptions options;
   options.insertMode = a.insert;
   const uint8_t fill = static_cast<uint8_t>(a.fill.value_or(0xFF) & 0xFF);
   options.fillByte = [fill] { return fill; };
-  options.configFiles = {a.config};
+  options.configFiles = {sources.empty() ? a.config : a.saveConfig};
   options.requireSources = !a.allowMissing;
   options.format = a.format == "ihex"   ? ImageFormat::IntelHex
                    : a.format == "srec" ? ImageFormat::SRecord
@@ -189,7 +276,12 @@ int Merge(const Arguments& a) {
     Fail(result.message);
     return kExitFailed;
   }
-  if (a.json) std::cout << MergeAsJson(a.target, ReportPathFor(a.target), a.format, result.image, rows, a.insert);
+  for (const UnreadableSource& m : missing) std::cerr << "quarvel-cli: warning: " << UnreadableText(m.row, m.path) << "，已按空文件合并。\n";
+  if (!a.saveConfig.empty() && !SaveTable(listed, a.saveConfig)) return kExitFailed;
+  if (a.json) {
+    std::cout << MergeAsJson(a.target, ReportPathFor(a.target), a.format, result.image, result.file, rows,
+                             a.insert);
+  }
   return kExitOk;
 }
 

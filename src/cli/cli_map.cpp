@@ -35,13 +35,22 @@ int MapCommand(const Arguments& a) {
   }
 
   const MemoryMap map = BuildMemoryMap(table, a.insert);
-  if (map.rebuildStopped)
-    std::cerr << "quarvel-cli: warning: " << Translated(kMsgLockedOverlap) << ' ' << a.config << '\n';
+  if (map.rebuildStopped) {
+    std::cerr << "quarvel-cli: warning: " << Translated(kMsgLockedOverlap) << ' ' << LockedFileText(map.stoppedAt.earlier)
+              << " 与 " << LockedFileText(map.stoppedAt.later) << '\n';
+  }
+
+  for (const MapFile& f : map.files) {
+    if (f.missing) {
+      std::cerr << "quarvel-cli: warning: " << UnreadableText(f.placement.row, f.placement.source)
+                << "，按空文件计。\n";
+    }
+  }
 
   // Every listed name counts, also those the map shows as missing: the file
   // may be on its way from a build step.
   std::vector<std::string> sources;
-  for (int r = 1; r < table.RowCount(); ++r) sources.push_back(table.StoredText(colFileName, r));
+  for (int r = 1; r < table.RowCount(); ++r) sources.push_back(table.SourcePath(r));
   if (std::string refusal = RefuseOutput(a.target, OutputRole::Target, sources, {a.config});
       !refusal.empty())
     return Failed(refusal);

@@ -24,6 +24,10 @@ void FailWithReason(const std::string& message, const std::string& reason) {
   std::cerr << "quarvel-cli: " << Translated(message) << "\nquarvel-cli: " << Translated(reason) << '\n';
 }
 
+std::string UnreadableText(int row, const std::string& path) {
+  return "第 " + std::to_string(row) + " 行的源文件\"" + path + "\"不存在或无法读取";
+}
+
 // Bytes that are not UTF-8 (a hand-made configuration's texts) become
 // U+FFFD: JSON has no way to carry them, and a parser would reject the line.
 std::string JsonString(const std::string& text) {
@@ -74,7 +78,7 @@ std::string ListAsJson(const FileTable& table) {
     out += ", \"size\": " + JsonString(table.GetCell(colSize, r));
     out += ", \"offset\": " + JsonString(table.GetCell(colOffset, r));
     out += std::string(", \"locked\": ") + (table.IsLocked(r) ? "true" : "false");
-    out += std::string(", \"exists\": ") + (IsExistingFile(path) ? "true" : "false") + "}";
+    out += std::string(", \"exists\": ") + (IsExistingFile(table.SourcePath(r)) ? "true" : "false") + "}";
   }
   out += table.RowCount() > 1 ? "\n]\n" : "]\n";
   return out;
@@ -94,17 +98,20 @@ std::string ListAsText(const FileTable& table) {
     out += Pad(std::to_string(r), 4) + "  " + Pad(cell(colIndex, r), 5) + "  " +
            Pad(cell(colSize, r), 10) + "  " + Pad(cell(colOffset, r), 10) + "  " +
            Pad(Translated(table.IsLocked(r) ? "是" : "否"), 4) + "  " + PrintableName(path) +
-           (path.empty() || IsExistingFile(path) ? "" : Translated("  (不存在)")) + "\n";
+           (path.empty() || IsExistingFile(table.SourcePath(r)) ? "" : Translated("  (不存在)")) + "\n";
   }
   return out;
 }
 
 std::string MergeAsJson(const std::string& image, const std::string& report, const std::string& format,
-                        const ImageDigest& digest, const std::vector<RowPlacement>& rows, bool insertMode) {
+                        const ImageDigest& digest, const ImageDigest& file,
+                        const std::vector<RowPlacement>& rows, bool insertMode) {
   std::string out = "{\"image\": " + JsonString(image) + ", \"report\": " + JsonString(report) +
                     ", \"format\": " + JsonString(format) + ", \"size\": " + std::to_string(digest.size) +
                     ", \"crc32\": \"" + Crc32Text(digest.crc32) + "\", \"sha256\": \"" +
-                    Sha256Text(digest.sha256) + "\", \"files\": [";
+                    Sha256Text(digest.sha256) + "\", \"file_size\": " + std::to_string(file.size) +
+                    ", \"file_crc32\": \"" + Crc32Text(file.crc32) + "\", \"file_sha256\": \"" +
+                    Sha256Text(file.sha256) + "\", \"files\": [";
   for (size_t i = 0; i < rows.size(); ++i) {
     const RowPlacement& p = rows[i];
     out += i == 0 ? "{" : ", {";

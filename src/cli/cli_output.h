@@ -18,10 +18,15 @@ std::string ListAsJson(const FileTable& table);
 std::string ListAsText(const FileTable& table);
 
 // One line with one JSON object about a finished merge: the image and report
-// paths, the format, the image's size and checksums, and every row with the
-// offset and length the report gives it.
+// paths, the format, the image's size and checksums, those of the file
+// written, and every row with the offset and length the report gives it.
 std::string MergeAsJson(const std::string& image, const std::string& report, const std::string& format,
-                        const ImageDigest& digest, const std::vector<RowPlacement>& rows, bool insertMode);
+                        const ImageDigest& digest, const ImageDigest& file,
+                        const std::vector<RowPlacement>& rows, bool insertMode);
+
+// A listed file that could not be read, as the merge's refusal names it
+// (without the full stop).
+std::string UnreadableText(int row, const std::string& path);
 
 // A failure on stderr: the message, then the file and the reason on a line
 // of their own.

@@ -5,11 +5,13 @@
 #include <new>
 
 #include "config/cfg_reader.h"
+#include "config/cfg_values.h"
 #include "merge/output_check.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
 #include "platform/pending_file.h"
 #include "table/file_name.h"
+#include "table/source_path.h"
 
 namespace quarvel {
 
@@ -116,8 +118,30 @@ std::string WithCfgExtension(std::string_view path) {
   return std::string(hasExtension ? path.substr(0, dot) : path) + ".Cfg";
 }
 
+bool LooksLikeCfgFile(const std::string& path) {
+  if (KindOf(path) != FileKind::Regular) return false;
+  const FileHandle fd = OpenSourceFile(path);
+  if (fd == kNoFile) return false;
+  char start[kRecordSignature.size()];
+  size_t got = 0;
+  while (got < sizeof start) {
+    const ptrdiff_t n = ReadSome(fd, start + got, sizeof start - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  CloseFile(fd);
+  return got == sizeof start && std::string_view(start, got) == kRecordSignature;
+}
+
 bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
   try {
+    const std::string folder = FolderOf(path);
+    if (!SameFolder(table.SourceFolder(), folder)) {
+      FileTable rebased = table;
+      rebased.SetObserver(nullptr);
+      RebaseSourcePaths(rebased, folder);
+      return Save(rebased, path, id, error);
+    }
     return Save(table, path, id, error);
   } catch (const std::bad_alloc&) {
     Tell(error, path, "内存不足");
@@ -129,6 +153,7 @@ bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, st
 }
 
 bool LoadCfgFile(FileTable& table, const std::string& path, std::string* error) {
+  table.SetSourceFolder(FolderOf(path));
   try {
     return Load(table, path, error);
   } catch (const std::bad_alloc&) {

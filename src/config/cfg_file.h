@@ -26,14 +26,20 @@ std::string RefuseCfgName(const std::string& path);
 // Writes the table to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`; an earlier file at `path` stays untouched unless
 // the new one is complete. A link at `path` is followed, and the replaced
-// file's permissions are kept.
+// file's permissions are kept. Relative file names are written relative to
+// the folder of `path`, so they name the same files as in the table.
 bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id = kCfgTableId,
                  std::string* error = nullptr);
 
 // Reads the whole file, then the table from it (see ReadCfg for what a
 // failure leaves in the table). Only regular files up to kCfgMaxFileSize
-// are read.
+// are read. The file's folder becomes the table's source folder.
 bool LoadCfgFile(FileTable& table, const std::string& path, std::string* error = nullptr);
+
+// Whether `path` is a regular file that begins as every configuration file
+// does. Reads its first bytes only; never opens anything else (a FIFO would
+// block).
+bool LooksLikeCfgFile(const std::string& path);
 
 // The automatic configuration file of a program: its path with the
 // extension of the file name replaced by ".Cfg", or ".Cfg" appended when the

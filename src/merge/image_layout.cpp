@@ -36,6 +36,7 @@ std::vector<RowPlacement> LayOutImage(const FileTable& table, bool insertMode) {
     RowPlacement p;
     p.row = r;
     p.path = table.GetCell(colFileName, r);
+    p.source = table.SourcePath(r);
     p.size = HexStrToInt(table.GetCell(colSize, r));
     p.offset = HexStrToInt(table.GetCell(colOffset, r));
     p.locked = table.IsLocked(r);

@@ -12,7 +12,8 @@ namespace quarvel {
 
 struct RowPlacement {
   int row = 0;  // table row, 1 for the first data row
-  std::string path;
+  std::string path;    // the name as listed, for the report
+  std::string source;  // where it leads, for reading
   uint32_t size = 0;
   uint32_t offset = 0;
   // Bytes copied from the source: the size, or in truncate mode the distance

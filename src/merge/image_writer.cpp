@@ -44,7 +44,7 @@ MergeResult Cancelled() {
 std::string CheckOutputs(const std::vector<RowPlacement>& rows, const std::string& targetPath,
                          const std::string& reportPath, const MergeOptions& options) {
   std::vector<std::string> sources;
-  for (const RowPlacement& p : rows) sources.push_back(p.path);
+  for (const RowPlacement& p : rows) sources.push_back(p.source);
   for (const auto& [path, role] : {std::pair{targetPath, OutputRole::Target}, std::pair{reportPath, OutputRole::Report}}) {
     if (std::string refusal = RefuseOutput(path, role, sources, options.configFiles); !refusal.empty()) {
       return refusal;
@@ -76,12 +76,12 @@ std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std:
     return refusal;
   }
   for (const RowPlacement& p : rows) {
-    const auto length = ReadSourceFileLength(p.path);
+    const auto length = ReadSourceFileLength(p.source);
     if (!length && options.requireSources) {
-      return "第 " + std::to_string(p.row) + " 行的源文件" + Quoted(p.path) + "不存在或无法读取。";
+      return "第 " + std::to_string(p.row) + " 行的源文件" + Quoted(p.source) + "不存在或无法读取。";
     }
     if (length && *length > UINT32_MAX) {
-      return "源文件" + Quoted(p.path) + "达到或超过 4 GiB，无法放入 32 位地址的目标文件。";
+      return "源文件" + Quoted(p.source) + "达到或超过 4 GiB，无法放入 32 位地址的目标文件。";
     }
   }
   return {};
@@ -243,15 +243,15 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
       }
     }
     if (p.size != 0) {
-      OpenedFile source(OpenSourceFile(p.path));
-      if (source.handle() == kNoFile) return Failure("无法打开源文件" + Quoted(p.path) + "。");
+      OpenedFile source(OpenSourceFile(p.source));
+      if (source.handle() == kNoFile) return Failure("无法打开源文件" + Quoted(p.source) + "。");
       switch (writer.Copy(source.handle(), p.offset, p.writeLength)) {
         case ChunkedWriter::Status::Done: break;
         case ChunkedWriter::Status::Cancelled: return Cancelled();
         case ChunkedWriter::Status::SourceShort:
-          return Failure("源文件" + Quoted(p.path) + "比表中的大小短，文件可能已被修改。");
+          return Failure("源文件" + Quoted(p.source) + "比表中的大小短，文件可能已被修改。");
         case ChunkedWriter::Status::ReadFailed:
-          return Failure("读取源文件" + Quoted(p.path) + "失败：" + Reason(writer.error()) + "。");
+          return Failure("读取源文件" + Quoted(p.source) + "失败：" + Reason(writer.error()) + "。");
         case ChunkedWriter::Status::WriteFailed: return writeFailure(writer.error());
       }
     }
@@ -279,10 +279,13 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
     ImageStream stream(image, imageSize, afterChunk);
     std::optional<ImageDigester> digester;
     if (options.digest) stream.DigestInto(&digester.emplace());
+    std::optional<ImageDigester> fileDigester;
+    if (options.digest && records) fileDigester.emplace();
     int recordError = 0;
     HexRecordWriter recordWriter(
         options.format == ImageFormat::SRecord ? RecordFormat::SRecord : RecordFormat::IntelHex,
         [&](std::string_view text) {
+          if (fileDigester) fileDigester->Add(reinterpret_cast<const uint8_t*>(text.data()), text.size());
           if (target.WriteAll(text)) return true;
           recordError = errno;
           return false;
@@ -300,6 +303,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
     }
     if (records && !recordWriter.Finish(options.base)) return writeFailure(recordError);
     if (digester) result.image = digester->Finish();
+    result.file = fileDigester ? fileDigester->Finish() : result.image;
   }
 
   const std::string text = report.Complete(targetPath, imageLength);

@@ -49,7 +49,8 @@ struct MergeOptions {
   // The image is filled with the fill byte up to this length; an image
   // already longer is refused, never cut.
   std::optional<uint32_t> padTo;
-  // Size, CRC-32 and SHA-256 of the image bytes into the result.
+  // Size, CRC-32 and SHA-256 of the image bytes and of the file written
+  // into the result.
   bool digest = false;
   // Another merge into the same folder is putting its files in place: told
   // the target path when that happens and about every 100 ms while waiting
@@ -64,6 +65,9 @@ struct MergeResult {
   // On success the image's size, with the checksums when they were asked
   // for: of the image bytes, fill and padding included, whatever the format.
   ImageDigest image;
+  // The same of the target file's own bytes (the records' text for hex
+  // output), when the checksums were asked for.
+  ImageDigest file;
 };
 
 // The fill byte of a fill box text: the low 8 bits of its hexadecimal value

@@ -194,9 +194,11 @@ MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode) {
   // layout and travels with its row, so it carries each row's number in
   // `table` through the rebuild's moves and sorts.
   for (int r = 1; r < copy.RowCount(); ++r) copy.SetCell(colDelete, r, std::to_string(r));
-  const bool complete = RebuildAddresses(copy, insertMode, OverlapWarning());
+  LockedOverlap stoppedAt;
+  const bool complete = RebuildAddresses(copy, insertMode, [&](const LockedOverlap& o) { stoppedAt = o; });
   MemoryMap map = MapLayout(copy, insertMode);
   map.rebuildStopped = !complete;
+  map.stoppedAt = std::move(stoppedAt);
   for (MapFile& f : map.files) f.sourceRow = std::stoi(copy.StoredText(colDelete, f.placement.row));
   return map;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc/address_assignment.h"
 #include "merge/image_layout.h"
 #include "table/file_table.h"
 
@@ -51,6 +52,7 @@ struct MemoryMap {
   // The rebuild stopped at the overlap warning; the files stand where that
   // left them, which is where the merge would write them.
   bool rebuildStopped = false;
+  LockedOverlap stoppedAt;  // the two files it stopped at
   std::vector<MapFile> files;  // in the rebuilt table's order, blank rows left out
   std::vector<MapRegion> regions;  // address order, from 0 to imageEnd without holes
   std::vector<MapLostPart> lost;   // by file, then address

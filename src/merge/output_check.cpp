@@ -10,16 +10,12 @@
 
 namespace quarvel {
 
-namespace {
-
 std::string SpecialKind(FileKind kind) {
   if (kind == FileKind::Device) return "设备";
   if (kind == FileKind::Pipe) return "管道";
   if (kind == FileKind::Socket) return "套接字";
   return "特殊文件";
 }
-
-}  // namespace
 
 std::string QuotedPath(const std::string& path) { return "\"" + path + "\""; }
 

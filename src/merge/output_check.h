@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_access.h"
+
 namespace quarvel {
 
 // How messages name the output: "目标文件" (target) or "分配报告" (report).
@@ -24,5 +26,9 @@ std::string FileErrorText(int error);
 
 // A path between double quotes, as messages show it.
 std::string QuotedPath(const std::string& path);
+
+// What a file that is neither a regular file nor a folder is, in words
+// ("设备", "管道", ...).
+std::string SpecialKind(FileKind kind);
 
 }  // namespace quarvel

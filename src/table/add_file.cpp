@@ -13,7 +13,7 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
   if (auto fault = CheckFileName(fileName)) {
     return *fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl;
   }
-  if (!IsExistingFile(fileName)) return AddOutcome::FileMissing;
+  if (!IsExistingFile(table.SourcePathOf(fileName))) return AddOutcome::FileMissing;
   if (table.RowCount() > 2 || !table.GetCell(colFileName, 1).empty()) {
     const int index = GetMaxIndex(table) + 1;
     table.AppendRow();
@@ -46,7 +46,7 @@ void SetRowData(FileTable& table, int index, const std::string& fileName, uint32
   const int r = table.RowCount() - 1;
   table.SetCell(colIndex, r, std::to_string(index));
   table.SetCell(colFileName, r, fileName);
-  auto size = ReadSourceFileSize(fileName);
+  auto size = ReadSourceFileSize(table.SourcePathOf(fileName));
   table.SetCell(colSize, r, size ? FormatHex(*size, 8) : "00000000");
   table.SetCell(colOffset, r, FormatHex(offset, 8));
   AttachRowImages(table, r, lock);

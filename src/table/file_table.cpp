@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "hex/hex_text.h"
+#include "table/source_path.h"
 
 namespace quarvel {
 
@@ -45,6 +46,14 @@ std::string FileTable::GetCell(int col, int row) const {
     default:
       return stored;
   }
+}
+
+std::string FileTable::SourcePath(int row) const {
+  return SourcePathOf(StoredText(colFileName, row));
+}
+
+std::string FileTable::SourcePathOf(const std::string& stored) const {
+  return ResolveSourcePath(sourceFolder_, stored);
 }
 
 void FileTable::SetCell(int col, int row, std::string text) {
@@ -202,6 +211,17 @@ void ClearRows(FileTable& table) {
   table.SetRowCount(2);
   ClearFirstRow(table);
   table.RenumberIndexColumn();
+}
+
+void RebaseSourcePaths(FileTable& table, const std::string& folder) {
+  if (!SameFolder(table.SourceFolder(), folder)) {
+    for (int r = 1; r < table.RowCount(); ++r) {
+      const std::string& stored = table.StoredText(colFileName, r);
+      std::string rebased = RebaseSourcePath(stored, table.SourceFolder(), folder);
+      if (rebased != stored) table.SetCell(colFileName, r, std::move(rebased));
+    }
+  }
+  table.SetSourceFolder(folder);
 }
 
 }  // namespace quarvel

@@ -90,10 +90,21 @@ class FileTable {
   int FileCount() const;
   bool IsLocked(int row) const { return GetCell(colLock, row) == "1"; }
 
+  // The folder relative file names are read from: that of the configuration
+  // file the list was last loaded from or saved to (empty: the current
+  // folder). Shown and stored texts stay as they are.
+  const std::string& SourceFolder() const { return sourceFolder_; }
+  void SetSourceFolder(std::string folder) { sourceFolder_ = std::move(folder); }
+  // The file a row's name leads to, as the system opens it.
+  std::string SourcePath(int row) const;
+  // The same for a name about to be listed.
+  std::string SourcePathOf(const std::string& stored) const;
+
   void SetObserver(TableObserver* observer) { observer_ = observer; }
 
  private:
   std::vector<std::vector<Cell>> cells_;
+  std::string sourceFolder_;
   TableObserver* observer_ = nullptr;
 };
 
@@ -110,5 +121,8 @@ void ClearFirstRow(FileTable& table);
 void ClearRows(FileTable& table);
 // Writes the four button cells of a row and binds their images.
 void AttachRowImages(FileTable& table, int row, bool locked);
+// Rewrites every relative file name so it names the same file from `folder`
+// (the folder of a configuration file), which becomes the source folder.
+void RebaseSourcePaths(FileTable& table, const std::string& folder);
 
 }  // namespace quarvel

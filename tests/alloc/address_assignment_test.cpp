@@ -49,6 +49,7 @@ struct Layout {
   std::vector<Row> rows;
   bool warns;
   std::vector<Placed> after;
+  std::vector<std::string> overlapping = {};  // the two files the warning names
 };
 
 std::ostream& operator<<(std::ostream& os, const Layout& layout) { return os << layout.title; }
@@ -74,13 +75,13 @@ const std::vector<Layout> kLayouts = {
      {{"P", 0, 1}, {"L1", 0x100, 2}, {"L2", 0x120, 3}, {"Q", 0x130, 4}}},
     {"LockedRowsOverlapByOneByte", kTruncate, Run::Check,
      {U("P", 0x10), L("L1", 0x20, 0x100), L("L2", 0x10, 0x11F), U("Q", 8)}, true,
-     {{"P", 0, 1}, {"L1", 0x100, 2}, {"L2", 0x11F, 3}, {"Q", kUntouched, 4}}},
+     {{"P", 0, 1}, {"L1", 0x100, 2}, {"L2", 0x11F, 3}, {"Q", kUntouched, 4}}, {"L1", "L2"}},
     {"LowerLockedRowBelowUpperOne", kTruncate, Run::Assign,
      {L("L1", 0x10, 0x200), L("L2", 8, 0x100), U("V", 4)}, false,
      {{"L1", 0x200, 1}, {"L2", 0x100, 2}, {"V", 0x208, 3}}},
     {"LowerLockedRowBelowUpperOneChecked", kTruncate, Run::Check,
      {L("L1", 0x10, 0x200), L("L2", 8, 0x100), U("V", 4)}, true,
-     {{"L1", 0x200, 1}, {"L2", 0x100, 2}, {"V", kUntouched, 3}}},
+     {{"L1", 0x200, 1}, {"L2", 0x100, 2}, {"V", kUntouched, 3}}, {"L1", "L2"}},
     {"LowerLockedRowBelowEmptyUpperOne", kTruncate, Run::Check,
      {L("L1", 0, 0x200), L("L2", 8, 0x100), U("V", 4)}, false,
      {{"L1", 0x200, 1}, {"L2", 0x100, 2}, {"V", 0x208, 3}}},
@@ -92,7 +93,7 @@ const std::vector<Layout> kLayouts = {
      {{"L", 0xFFFFFFF0, 1}, {"V", 0x10, 2}}},
     {"OverlapAcrossThe4GiBEnd", kTruncate, Run::Check,
      {L("L1", 0x200, 0xFFFFFF00), L("L2", 4, 0xFFFFFFF0)}, true,
-     {{"L1", 0xFFFFFF00, 1}, {"L2", 0xFFFFFFF0, 2}}},
+     {{"L1", 0xFFFFFF00, 1}, {"L2", 0xFFFFFFF0, 2}}, {"L1", "L2"}},
     {"GrownFileReadAgain", kTruncate, Run::Assign,
      {U("F", 0x10, 0x30), U("G", 8)}, false,
      {{"F", 0, 1}, {"G", 0x30, 2}}},
@@ -118,12 +119,12 @@ const std::vector<Layout> kLayouts = {
     // before, and restoring the order brings back X, W, Y.
     {"RebuildStopsAtLockedRowsSharingAnOffset", kTruncate, Run::Rebuild,
      {L("X", 0x10, 0x40), U("W", 0x20), L("Y", 8, 0x40)}, true,
-     {{"X", 0x40, 1}, {"Y", 0x40, 3}, {"W", 0x50, 2}}},
+     {{"X", 0x40, 1}, {"Y", 0x40, 3}, {"W", 0x50, 2}}, {"X", "Y"}},
     // An empty locked file passes the sort's check; the climb of the other
     // one puts it first, and then the empty one overlaps it.
     {"RebuildStopsAfterAClimb", kTruncate, Run::Rebuild,
      {L("E", 0, 0x10), L("K", 4, 0x10)}, true,
-     {{"K", 0x10, 2}, {"E", 0x10, 1}}},
+     {{"K", 0x10, 2}, {"E", 0x10, 1}}, {"K", "E"}},
 };
 
 class Addresses : public ::testing::TestWithParam<Layout> {
@@ -162,7 +163,11 @@ class Addresses : public ::testing::TestWithParam<Layout> {
   fs::path dir_;
   FileTable table_;
   int warnings_ = 0;
-  OverlapWarning warn_ = [this] { ++warnings_; };
+  std::vector<std::string> overlapping_;  // the file names of the last warning
+  OverlapWarning warn_ = [this](const LockedOverlap& overlap) {
+    ++warnings_;
+    overlapping_ = {fs::path(overlap.earlier.path).filename().string(), fs::path(overlap.later.path).filename().string()};
+  };
 };
 
 TEST_P(Addresses, Layout) {
@@ -190,6 +195,7 @@ TEST_P(Addresses, Layout) {
   }
   EXPECT_EQ(complete, !layout.warns);
   EXPECT_EQ(warnings_, layout.warns ? 1 : 0);
+  EXPECT_EQ(overlapping_, layout.overlapping);
 
   ASSERT_EQ(table_.RowCount() - 1, static_cast<int>(layout.after.size()));
   for (int r = 1; r < table_.RowCount(); ++r) {
@@ -238,12 +244,15 @@ TEST_F(Addresses, UnreadableFilesTurnGreyAndBackToBlack) {
   EXPECT_EQ(table_.GetCell(colSize, 3), "0x00000000");
   EXPECT_EQ(table_.GetCell(colOffset, 3), "0x00000010");
   EXPECT_FALSE(fs::exists(gone));
+  EXPECT_EQ(UnreadableSources(table_),
+            (std::vector<UnreadableSource>{{2, gone.string()}, {3, (dir_ / "folder").string()}}));
 
   WriteFile("gone", 0x20);
   ASSERT_TRUE(UpdateAddresses(table_, kTruncate, false, warn_));
   EXPECT_EQ(table_.CellAt(colFileName, 2).fontColor, clBlack);
   EXPECT_EQ(table_.GetCell(colSize, 2), "0x00000020");
   EXPECT_EQ(table_.GetCell(colOffset, 3), "0x00000030");
+  EXPECT_EQ(UnreadableSources(table_), (std::vector<UnreadableSource>{{3, (dir_ / "folder").string()}}));
 
   // The blank row of an empty list names no file at all.
   FileTable empty;
@@ -253,6 +262,14 @@ TEST_F(Addresses, UnreadableFilesTurnGreyAndBackToBlack) {
   EXPECT_EQ(empty.StoredText(colSize, 1), "00000000");
   EXPECT_EQ(empty.StoredText(colOffset, 1), "00000000");
   EXPECT_EQ(warnings_, 0);
+}
+
+// How a warning names a locked file: the bytes it takes, the last one
+// included, also past the 4 GiB end.
+TEST(LockedFileText, NamesTheAddressesAFileTakes) {
+  EXPECT_EQ(LockedFileText({"a.bin", 0, 0x10}), "\"a.bin\" 0x00000000-0x0000000F");
+  EXPECT_EQ(LockedFileText({"b.bin", 8, 0}), "\"b.bin\" 0x00000008 (0 字节)");
+  EXPECT_EQ(LockedFileText({"c.bin", 0xFFFFFF00, 0x200}), "\"c.bin\" 0xFFFFFF00-0x1000000FF");
 }
 
 }  // namespace

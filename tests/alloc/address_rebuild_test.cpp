@@ -243,24 +243,36 @@ TEST_F(RebuildMatchesReference, GeneratedTables) {
     FileTable want = input;
     ViewFollower wantView(want.RowCount());
     want.SetObserver(&wantView);
+    // Each warning names the two files and the bytes they claim.
+    const auto noting = [](int& warnings, std::string& pair) {
+      return [&](const LockedOverlap& o) {
+        ++warnings;
+        pair = LockedFileText(o.earlier) + " / " + LockedFileText(o.later);
+      };
+    };
     int wantWarnings = 0;
-    const ReferenceRun reference = ReferenceRebuild(want, insertMode, [&] { ++wantWarnings; });
+    std::string wantPair;
+    const ReferenceRun reference = ReferenceRebuild(want, insertMode, noting(wantWarnings, wantPair));
     want.SetObserver(nullptr);
 
     FileTable moved = input;
     ViewFollower movedView(moved.RowCount());
     moved.SetObserver(&movedView);
     int movedWarnings = 0;
-    const bool movedComplete = RebuildAddresses(moved, insertMode, [&] { ++movedWarnings; });
+    std::string movedPair;
+    const bool movedComplete = RebuildAddresses(moved, insertMode, noting(movedWarnings, movedPair));
     moved.SetObserver(nullptr);
 
     FileTable sorted = input;
     int sortedWarnings = 0;
+    std::string sortedPair;
     const bool sortedComplete = RebuildAddressesWithMoveBudget(
-        sorted, insertMode, [&] { ++sortedWarnings; }, 0);
+        sorted, insertMode, noting(sortedWarnings, sortedPair), 0);
 
     EXPECT_EQ(movedComplete, reference.complete);
     EXPECT_EQ(movedWarnings, wantWarnings);
+    EXPECT_EQ(movedPair, wantPair);
+    EXPECT_EQ(sortedPair, wantPair);
     EXPECT_EQ(Difference(want, moved), "");
     EXPECT_EQ(movedView.at, wantView.at) << "a view's rows followed other moves";
     EXPECT_EQ(sortedComplete, reference.complete);
@@ -304,7 +316,7 @@ TEST_F(RebuildMatchesReference, SixtyFiveThousandLockedRowsAtOneOffset) {
   ViewFollower view(table.RowCount());
   table.SetObserver(&view);
   int warnings = 0;
-  ASSERT_TRUE(RebuildAddresses(table, false, [&] { ++warnings; }));
+  ASSERT_TRUE(RebuildAddresses(table, false, [&](const LockedOverlap&) { ++warnings; }));
   table.SetObserver(nullptr);
 
   EXPECT_EQ(warnings, 0);

@@ -15,6 +15,7 @@
 
 #include "app/main_form.h"
 #include "config/cfg_file.h"
+#include "merge/image_writer.h"
 #include "support/app_test_support.h"
 #include "table/file_table.h"
 
@@ -32,7 +33,7 @@ struct Source {
 struct Case {
   const char* tag;
   bool insertMode;
-  QString fill;  // the fill box text, handed to --fill as it stands
+  QString fill;  // the fill box text
   std::vector<Source> sources;  // in the order they are added
   QString target;
   qint64 imageLength;
@@ -144,7 +145,11 @@ class CliParityTest : public QObject {
     QVERIFY(QFile::remove(target));
     QVERIFY(QFile::remove(report));
 
-    QStringList args{QStringLiteral("merge"), cfg, QStringLiteral("-o"), target, QStringLiteral("--fill"), c.fill};
+    // The window takes the fill box's low 8 bits; the terminal takes a byte
+    // and the format from --format rather than the target's extension.
+    const QString fill = QStringLiteral("0x%1").arg(FillByteFromText(c.fill.toStdString()), 2, 16, QLatin1Char('0'));
+    QStringList args{QStringLiteral("merge"), cfg, QStringLiteral("-o"), target, QStringLiteral("--fill"), fill,
+                     QStringLiteral("--format"), QStringLiteral("bin")};
     if (c.insertMode) args << QStringLiteral("--insert");
     QProcess cli;
     cli.start(QStringLiteral(QUARVEL_CLI), args);

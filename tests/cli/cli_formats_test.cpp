@@ -204,7 +204,8 @@ TEST_F(CliFormatTest, JsonSummaryMatchesTheImageAndTheList) {
       {{"--format", "ihex", "--base", "0x08000000"}, "ihex", ""},
       {{"--format", "srec", "--base", "0x08000000", "--sparse"}, "srec", ""},
       {{"--pad-to", "0x40000"}, "bin", "0x40000"},
-      {{"--format", "ihex", "--base", "0x08000000", "--sparse", "--pad-to", "0x40000"}, "ihex", "0x40000"},
+      // With a base, --pad-to is where the image ends.
+      {{"--format", "ihex", "--base", "0x08000000", "--sparse", "--pad-to", "0x08040000"}, "ihex", "0x40000"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -227,7 +228,8 @@ TEST_F(CliFormatTest, JsonSummaryMatchesTheImageAndTheList) {
     const std::optional<Json> summary = JsonReader(r.out).Document();
     ASSERT_TRUE(summary && summary->kind == Json::Object) << r.out;
     const Json& s = *summary;
-    EXPECT_EQ(s.Keys(), (std::vector<std::string>{"image", "report", "format", "size", "crc32", "sha256", "files"}));
+    EXPECT_EQ(s.Keys(), (std::vector<std::string>{"image", "report", "format", "size", "crc32", "sha256",
+                                                  "file_size", "file_crc32", "file_sha256", "files"}));
     EXPECT_EQ(s["image"].text, target);
     EXPECT_EQ(s["report"].text, Path("out.txt"));
     EXPECT_EQ(s["format"].text, c.format);
@@ -236,6 +238,12 @@ TEST_F(CliFormatTest, JsonSummaryMatchesTheImageAndTheList) {
     std::snprintf(crc, sizeof crc, "0x%08X", Crc32(image));
     EXPECT_EQ(s["crc32"].text, crc);
     EXPECT_EQ(s["sha256"].text, sha256);
+    // And of the file as written, so the build log matches sha256sum of it.
+    const std::string written = ReadAll(target);
+    EXPECT_EQ(s["file_size"].number, written.size());
+    std::snprintf(crc, sizeof crc, "0x%08X", Crc32(written));
+    EXPECT_EQ(s["file_crc32"].text, crc);
+    EXPECT_EQ(s["file_sha256"].text, Shell("sha256sum '" + target + "'").substr(0, 64));
 
     const Json& files = s["files"];
     ASSERT_EQ(files.items.size(), rows->items.size());
@@ -279,18 +287,20 @@ TEST_F(CliFormatTest, RecordsAreReadBackByObjcopy) {
 TEST_F(CliFormatTest, OptionsThatCannotWorkAreUsageErrors) {
   const std::string cfg = Path("p.Cfg");
   ASSERT_EQ(Cli({"add", cfg, MakeFile("a.bin", 0x20)}).exitCode, 0);
-  const std::string target = Path("t.hex");
+  const std::string target = Path("t.bin");
   const std::vector<std::vector<std::string>> cases = {
       {"--format", "elf"},
       {"--format", "IHEX"},
       {"--format"},
-      {"--base", "0x08000000"},  // bin is the default
+      {"--base", "0x08000000"},  // .bin means raw bytes
       {"--format", "bin", "--base", "0"},
       {"--sparse"},
       {"--format", "ihex", "--base", "zz"},
       {"--format", "ihex", "--pad-to", "0x100000000"},
       {"--format", "ihex", "--sparse=yes"},
-      {"--format", "srec", "--base", "0xFFFFFF00", "--pad-to", "0x101"},
+      // With a base, --pad-to is where the image ends: below the base it
+      // cannot be.
+      {"--format", "srec", "--base", "0x08000000", "--pad-to", "0x20000"},
       // Known only once the list is laid out: 0x20 bytes from 0xFFFFFFF0.
       {"--format", "ihex", "--base", "0xFFFFFFF0"},
       {"--format", "srec", "--base", "0xFFFFFFE1", "--json"},
@@ -343,6 +353,69 @@ TEST_F(CliFormatTest, PaddingSmallerThanTheImageFailsWithNothingWritten) {
   EXPECT_EQ(ReadAll(Path("t.bin")), std::string(0x100, 'A') + std::string(8, '\x5A') + std::string(8, 'B') +
                                         std::string(0x400 - 0x110, '\x5A'));
   EXPECT_EQ(ReadAll(Path("t.txt")), report);
+}
+
+// Without --format the target's extension says what to write, in any letter
+// case; --format overrides it.
+TEST_F(CliFormatTest, TheTargetsExtensionChoosesTheFormat) {
+  const std::string cfg = Path("p.Cfg");
+  ASSERT_EQ(Cli({"add", cfg, MakeFile("a.bin", 0x20, 'A')}).exitCode, 0);
+  const struct {
+    std::string target;
+    std::vector<std::string> options;
+    std::string begins;  // empty: the raw bytes
+  } cases[] = {
+      {"t.hex", {}, ":10000000"}, {"t.IHEX", {}, ":10000000"}, {"t.ihx", {}, ":10000000"},
+      {"t.srec", {}, "S0"},       {"t.s19", {}, "S0"},         {"t.S28", {}, "S0"},
+      {"t.s37", {}, "S0"},        {"t.mot", {}, "S0"},         {"t.bin", {}, ""},
+      {"t.img", {}, ""},          {"t", {}, ""},               {"t.hex", {"--format", "bin"}, ""},
+      {"t.bin", {"--format", "srec"}, "S0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target + (c.options.empty() ? "" : " " + c.options[1]));
+    std::vector<std::string> args = {"merge", cfg, "-o", Path(c.target)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    CliRun r = Cli(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string written = ReadAll(Path(c.target));
+    if (c.begins.empty()) {
+      EXPECT_EQ(written, std::string(0x20, 'A'));
+    } else {
+      EXPECT_EQ(written.rfind(c.begins, 0), 0u) << written.substr(0, 20);
+    }
+  }
+}
+
+// With --base, --pad-to is the address the image ends at, as in objcopy;
+// without it, the image's length. Sizes take k and M.
+TEST_F(CliFormatTest, PadToIsAnEndAddressWithABase) {
+  const std::string cfg = Path("p.Cfg");
+  ASSERT_EQ(Cli({"add", cfg, MakeFile("a.bin", 0x20, 'A')}).exitCode, 0);
+  const struct {
+    std::vector<std::string> options;
+    uint64_t imageSize;
+  } cases[] = {
+      {{"--base", "0x08000000", "--pad-to", "0x08010000"}, 0x10000},
+      {{"--base", "0x08000000", "--pad-to", "0x08000020"}, 0x20},
+      {{"--base", "128M", "--pad-to", "131136k"}, 0x10000},
+      {{"--pad-to", "64k"}, 0x10000},
+      {{"--pad-to", "65536"}, 0x10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    std::vector<std::string> args = {"merge", cfg, "-o", Path("t.hex"), "--json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    CliRun r = Cli(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::optional<Json> summary = JsonReader(r.out).Document();
+    ASSERT_TRUE(summary) << r.out;
+    EXPECT_EQ((*summary)["size"].number, c.imageSize);
+    const record_decoder::Decoded decoded = record_decoder::DecodeIntelHex(ReadAll(Path("t.hex")));
+    ASSERT_EQ(decoded.error, "");
+    ASSERT_EQ(decoded.runs.size(), 1u);
+    EXPECT_EQ(decoded.runs[0].first, c.options[0] == "--base" ? 0x08000000u : 0u);
+    EXPECT_EQ(decoded.runs[0].second.size(), c.imageSize);
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLine) {
       {"add"},
       {"merge", cfg},
       {"add", cfg, "--offset", "zz", "f.bin"},
-      {"add", cfg, "--offset", "0X10", "f.bin"},
+      {"add", cfg, "--offset", "0x1_000", "f.bin"},
       {"add", cfg, "--offset"},
       {"merge", cfg, "-o", Path("t.bin"), "--fill", "100000000"},
       {"list", cfg, "--insert"},
@@ -86,16 +86,10 @@ TEST_F(CliTest, AddThenListAsJson) {
   EXPECT_NE(t.out.find("0x00002000"), std::string::npos);
 }
 
-TEST_F(CliTest, AddRefusesMissingFilesAndTheLimit) {
+TEST_F(CliTest, AddRefusesPassingTheLimit) {
   const std::string cfg = Path("p.Cfg");
   const std::string a = MakeFile("a.bin", 4);
-  CliRun r = Cli({"add", cfg, Path("missing.bin"), a});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "quarvel-cli: 添加的文件不存在！ " + Path("missing.bin") + "\n");
-  CliRun l = Cli({"list", cfg, "--json"});
-  EXPECT_NE(l.out.find(a), std::string::npos);
-  EXPECT_EQ(l.out.find("missing.bin"), std::string::npos);
-
+  ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
   const std::string before = ReadAll(cfg);
   std::vector<std::string> args = {"add", cfg};
   for (int i = 0; i < 100; ++i) args.push_back(a);  // 1 listed + 100 > 100
@@ -266,7 +260,7 @@ TEST_F(CliTest, MergeWritesImageAndReportAndLeavesConfigAlone) {
   const std::string a = MakeFile("a.bin", 0x100, 'A');
   const std::string b = MakeFile("b.bin", 0x10, 'B');
   ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
-  ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "80", b}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "0x80", b}).exitCode, 0);
   const std::string before = ReadAll(cfg);
   CliRun r = Cli({"merge", cfg, "-o", Path("out.bin")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -277,30 +271,9 @@ TEST_F(CliTest, MergeWritesImageAndReportAndLeavesConfigAlone) {
   // Insert mode with a gap and another fill byte.
   const std::string c = MakeFile("c.bin", 0x10, 'C');
   ASSERT_EQ(Cli({"add", cfg, c}).exitCode, 0);
-  ASSERT_EQ(Cli({"merge", cfg, "-o", Path("ins.bin"), "--insert", "--fill", "0x1EE"}).exitCode, 0);
+  ASSERT_EQ(Cli({"merge", cfg, "-o", Path("ins.bin"), "--insert", "--fill", "0xEE"}).exitCode, 0);
   EXPECT_EQ(ReadAll(Path("ins.bin")), std::string(0x80, 'A') + std::string(0x10, 'B') +
                                           std::string(0x110 - 0x90, '\xEE') + std::string(0x10, 'C'));
-}
-
-TEST_F(CliTest, StrictTurnsTheOverlapWarningIntoAFailure) {
-  const std::string cfg = Path("p.Cfg");
-  const std::string a = MakeFile("a.bin", 0x10), b = MakeFile("b.bin", 0x10);
-  ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "0", a}).exitCode, 0);
-  ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "8", b}).exitCode, 0);
-  CliRun strict = Cli({"merge", cfg, "-o", Path("s.bin"), "--strict"});
-  EXPECT_EQ(strict.exitCode, 1);
-  EXPECT_NE(strict.err.find("相邻两个锁定文件地址空间不允许重叠。"), std::string::npos);
-  EXPECT_FALSE(fs::exists(Path("s.bin")));
-  EXPECT_FALSE(fs::exists(Path("s.txt")));
-
-  CliRun loose = Cli({"merge", cfg, "-o", Path("w.bin")});
-  EXPECT_EQ(loose.exitCode, 0) << loose.err;
-  EXPECT_NE(loose.err.find("warning"), std::string::npos);
-  EXPECT_TRUE(fs::exists(Path("w.bin")));
-
-  const std::string before = ReadAll(cfg);
-  EXPECT_EQ(Cli({"rebuild", cfg}).exitCode, 1);
-  EXPECT_EQ(ReadAll(cfg), before);
 }
 
 TEST_F(CliTest, MergeRefusesATargetThatIsASource) {

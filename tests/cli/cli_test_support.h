@@ -52,6 +52,7 @@ class CliTest : public ::testing::Test {
       int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0) ::_exit(126);
       std::vector<char*> argv{const_cast<char*>(QUARVEL_CLI)};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -83,4 +84,6 @@ class CliTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   fs::path dir_;
+  // The folder quarvel-cli starts in; empty: the test's own.
+  fs::path workingDir;
 };

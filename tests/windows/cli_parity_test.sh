@@ -69,7 +69,21 @@ both merge project.Cfg -o "输出/镜像.bin" --json
 mkdir -p "$work/linux/输出" "$work/windows/输出"
 both merge project.Cfg -o "输出/镜像.bin" --json
 both merge project.Cfg -o flash.hex --format ihex --base 0x08000000 --json
-both merge project.Cfg -o flash.srec --format srec --base 0x08000000 --sparse --pad-to 0x20000
+both merge project.Cfg -o flash.srec --format srec --base 0x08000000 --sparse --pad-to 0x08020000
+both merge project.Cfg -o flash.s19 --base 128M --pad-to 128M+1 --json
+both merge project.Cfg -o flash.s19 --base 128M --pad-to 131200k --json
+# Names relative to a configuration in a folder below; files merged without
+# a configuration; a list of files with one refused; overlapping and
+# out-of-range values.
+both add "固件/sub.Cfg" "固件/应用程序.bin" boot.bin
+both list "固件/sub.Cfg" --json
+both merge "固件/sub.Cfg" -o sub.hex --json
+both merge -o pairs.bin 0x1000 boot.bin 8k "cal data.bin" empty.bin --save-config "固件/pairs.Cfg" --json
+both merge "固件/pairs.Cfg" -o pairs-again.bin
+both add project.Cfg --offset 64k big.bin gone.bin "固件"
+both merge -o overlap.bin 0 boot.bin 0x100 "cal data.bin"
+both merge -o overlap.bin --allow-overlap 0 boot.bin 0x100 "cal data.bin"
+both merge project.Cfg -o fill.bin --fill 256
 both map project.Cfg -o map.svg
 both map project.Cfg -o map-insert.svg --insert
 # Refusals: the configuration as the target, a report that is the

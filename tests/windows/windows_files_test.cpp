@@ -16,7 +16,9 @@
 #include "config/cfg_file.h"
 #include "merge/allocation_report.h"
 #include "merge/image_writer.h"
+#include "platform/file_access.h"
 #include "platform/same_file.h"
+#include "table/source_path.h"
 
 using namespace quarvel;
 using namespace merge_test;
@@ -35,6 +37,34 @@ TEST(WindowsPaths, NamesEndAtBackslashesAndDriveColons) {
   for (const auto& [target, report] : reports) EXPECT_EQ(ReportPathFor(target), report) << target;
   EXPECT_EQ(WithCfgExtension("C:\\Program Files\\Quarvel.v1\\quarvel"), "C:\\Program Files\\Quarvel.v1\\quarvel.Cfg");
   EXPECT_EQ(WithCfgExtension("C:\\tools\\quarvel.exe"), "C:\\tools\\quarvel.Cfg");
+}
+
+// Relative names in a list: folders compared without regard to letter case,
+// "/" written between names, a rooted name where drives differ.
+TEST(WindowsPaths, RelativeNamesAcrossFoldersAndDrives) {
+  const struct {
+    const char *stored, *from, *to, *rebased;
+  } cases[] = {
+      {"boot.bin", "C:\\p\\fw\\", "c:\\P\\FW\\", "boot.bin"},
+      {"boot.bin", "C:\\p\\fw\\", "C:\\p\\out\\", "../fw/boot.bin"},
+      {"sub\\a.bin", "C:\\p\\", "C:/p/sub/", "a.bin"},
+      {"boot.bin", "C:\\p\\fw\\", "D:\\out\\", "C:\\p\\fw\\boot.bin"},
+      {"D:\\x\\a.bin", "C:\\p\\", "E:\\q\\", "D:\\x\\a.bin"},
+      {"\\\\server\\share\\a.bin", "C:\\p\\", "E:\\q\\", "\\\\server\\share\\a.bin"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RebaseSourcePath(c.stored, c.from, c.to), c.rebased) << c.stored << " " << c.to;
+  EXPECT_EQ(ResolveSourcePath(FolderOf("C:\\p\\flash.Cfg"), "boot.bin"), "C:\\p\\boot.bin");
+  EXPECT_EQ(ResolveSourcePath(FolderOf("C:flash.Cfg"), "boot.bin"), "C:boot.bin");
+  EXPECT_EQ(ResolveSourcePath(FolderOf("C:\\p\\flash.Cfg"), "D:\\boot.bin"), "D:\\boot.bin");
+}
+
+// Device names are devices in every folder, so add and merge refuse them as
+// sources and targets.
+TEST(WindowsPaths, DeviceNamesAreDevices) {
+  for (const char* name : {"NUL", "con", "Aux", "COM1", "lpt9", "nul.txt", "C:\\fw\\CON", "prn .bin", "CONOUT$"})
+    EXPECT_EQ(KindOf(name), FileKind::Device) << name;
+  for (const char* name : {"CONSOLE", "COM10", "nullable.bin", "C:\\fw\\COMX"})
+    EXPECT_EQ(KindOf(name), FileKind::Missing) << name;
 }
 
 class WindowsMergeTest : public MergeTest {};

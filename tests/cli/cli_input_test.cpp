@@ -1,0 +1,313 @@
+// What quarvel-cli makes of what a user types, with habits from other image
+// tools: numbers, relative paths, offset/file pairs, lists of files to add,
+// overlapping and missing files. Each case holds the bytes written (or that
+// nothing was), the exit status and the message.
+
+#include <string>
+#include <vector>
+
+#include "cli_test_support.h"
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += w + " ";
+  return text;
+}
+
+// 0x for hexadecimal, decimal otherwise, k/K and M on addresses and sizes;
+// what does not fit the option is a usage error naming it, with nothing
+// written.
+TEST_F(CliTest, NumbersReadAsOtherImageToolsReadThem) {
+  const std::string a = MakeFile("a.bin", 0x10, 'A');
+  const struct {
+    std::string offset;
+    std::string stored;  // empty: a usage error naming --offset
+  } offsets[] = {
+      {"4096", "00001000"}, {"0x1000", "00001000"}, {"0X1000", "00001000"}, {"4k", "00001000"},
+      {"4K", "00001000"},   {"0x10k", "00004000"},  {"1M", "00100000"},     {"0", "00000000"},
+      {"010", "0000000A"},  {"4294967295", "FFFFFFFF"},
+      {"4294967296", ""},   {"4194304k", ""},       {"0x100000000", ""},    {"4G", ""},
+      {"zz", ""},           {"-1", ""},             {"1.5k", ""},           {"0x", ""},
+      {"", ""},             {"1m", ""},             {" 16", ""},
+  };
+  for (const auto& c : offsets) {
+    SCOPED_TRACE("--offset '" + c.offset + "'");
+    const std::string cfg = Path("p.Cfg");
+    fs::remove(cfg);
+    CliRun r = Cli({"add", cfg, "--offset", c.offset, a});
+    if (c.stored.empty()) {
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.err.rfind("quarvel-cli: '" + c.offset + "' is ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("for --offset"), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(cfg));
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    CliRun l = Cli({"list", cfg, "--json"});
+    EXPECT_NE(l.out.find("\"offset\": \"0x" + c.stored + "\", \"locked\": true"), std::string::npos) << l.out;
+  }
+
+  const struct {
+    std::string fill;
+    int byte;  // -1: a usage error naming --fill
+  } fills[] = {
+      {"255", 0xFF}, {"0xFF", 0xFF}, {"0", 0}, {"0x5a", 0x5A}, {"90", 0x5A},
+      {"256", -1},   {"0x100", -1},  {"1k", -1}, {"0x1EE", -1}, {"ff", -1},
+  };
+  const std::string cfg = Path("fill.Cfg");
+  ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", cfg, "--offset", "0x20", MakeFile("b.bin", 0x10, 'B')}).exitCode, 0);
+  for (const auto& c : fills) {
+    SCOPED_TRACE("--fill " + c.fill);
+    fs::remove(Path("t.bin"));
+    CliRun r = Cli({"merge", cfg, "-o", Path("t.bin"), "--fill", c.fill});
+    if (c.byte < 0) {
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_NE(r.err.find("for --fill"), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(Path("t.bin")));
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadAll(Path("t.bin")),
+              std::string(0x10, 'A') + std::string(0x10, static_cast<char>(c.byte)) + std::string(0x10, 'B'));
+  }
+}
+
+// --offset places the first file there (it is locked there, not replaced by
+// the next automatic offset); the other files follow it.
+TEST_F(CliTest, OffsetAlonePlacesTheFile) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string a = MakeFile("a.bin", 0x10, 'A'), b = MakeFile("b.bin", 0x8, 'B');
+  ASSERT_EQ(Cli({"add", cfg, "--offset", "256", a, b}).exitCode, 0);
+  CliRun r = Cli({"merge", cfg, "-o", Path("t.bin")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("t.bin")), std::string(0x100, '\xFF') + std::string(0x10, 'A') + std::string(8, 'B'));
+  CliRun l = Cli({"list", cfg, "--json"});
+  EXPECT_NE(l.out.find("\"offset\": \"0x00000100\", \"locked\": true"), std::string::npos) << l.out;
+  EXPECT_NE(l.out.find("\"locked\": false"), std::string::npos) << l.out;
+}
+
+// Overlapping locked files stop a merge with nothing written, naming both
+// files and their addresses; --allow-overlap warns and writes what the
+// window writes. --strict, once needed for the failure, is still taken.
+TEST_F(CliTest, OverlapFailsUnlessAllowed) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string a = MakeFile("a.bin", 0x10, 'A'), b = MakeFile("b.bin", 0x10, 'B');
+  ASSERT_EQ(Cli({"add", cfg, "--offset", "0", a}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", cfg, "--offset", "8", b}).exitCode, 0);
+  const std::string pair = "相邻两个锁定文件地址空间不允许重叠。 \"" + a + "\" 0x00000000-0x0000000F 与 \"" + b +
+                           "\" 0x00000008-0x00000017\n";
+  const struct {
+    std::vector<std::string> options;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {{}, 1, "quarvel-cli: " + pair},
+      {{"--strict"}, 1, "quarvel-cli: " + pair},
+      {{"--allow-overlap"}, 0, "quarvel-cli: warning: " + pair},
+      {{"--allow-overlap", "--strict"}, 2, "quarvel-cli: --strict and --allow-overlap contradict each other\n"
+                                           "Try 'quarvel-cli --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.options));
+    std::vector<std::string> args = {"merge", cfg, "-o", Path("t.bin")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    CliRun r = Cli(args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.err, c.err);
+    // Truncate mode: a is cut where b begins.
+    EXPECT_EQ(ReadAll(Path("t.bin")), c.exitCode == 0 ? std::string(8, 'A') + std::string(0x10, 'B') : "");
+    EXPECT_EQ(fs::exists(Path("t.txt")), c.exitCode == 0);
+    fs::remove(Path("t.bin"));
+    fs::remove(Path("t.txt"));
+  }
+  const std::string before = ReadAll(cfg);
+  CliRun rebuild = Cli({"rebuild", cfg});
+  EXPECT_EQ(rebuild.exitCode, 1);
+  EXPECT_EQ(rebuild.err, "quarvel-cli: " + pair);
+  EXPECT_EQ(ReadAll(cfg), before);
+}
+
+// A project made in one folder merges the same from any other, and after its
+// folder moved: relative names lead from the .Cfg's folder.
+TEST_F(CliTest, RelativePathsLeadFromTheConfigurationsFolder) {
+  fs::create_directories(dir_ / "fw");
+  fs::create_directories(dir_ / "ci");
+  MakeFile("fw/boot.bin", 0x10, 'B');
+  MakeFile("fw/app.bin", 0x20, 'P');
+  MakeFile("lib.bin", 0x8, 'L');
+  workingDir = dir_;
+  ASSERT_EQ(Cli({"add", "fw/flash.Cfg", "--offset", "0x40", "fw/boot.bin"}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", "fw/flash.Cfg", "fw/app.bin", "lib.bin", Path("fw/boot.bin")}).exitCode, 0);
+  CliRun l = Cli({"list", "fw/flash.Cfg", "--json"});
+  for (const std::string& stored : std::vector<std::string>{"boot.bin", "app.bin", "../lib.bin", Path("fw/boot.bin")}) {
+    EXPECT_NE(l.out.find("\"path\": \"" + stored + "\""), std::string::npos) << stored << l.out;
+  }
+  EXPECT_EQ(l.out.find("\"exists\": false"), std::string::npos) << l.out;
+  const std::string image = std::string(0x40, '\xFF') + std::string(0x10, 'B') + std::string(0x20, 'P') +
+                            std::string(8, 'L') + std::string(0x10, 'B');
+
+  const struct {
+    fs::path from;
+    std::string config;
+  } runs[] = {{dir_ / "ci", "../fw/flash.Cfg"}, {dir_ / "fw", "flash.Cfg"}, {"/", Path("fw/flash.Cfg")}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.from.string());
+    workingDir = run.from;
+    CliRun r = Cli({"merge", run.config, "-o", Path("t.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadAll(Path("t.bin")), image);
+    CliRun map = Cli({"map", run.config, "-o", Path("t.svg")});
+    EXPECT_EQ(map.exitCode, 0);
+    EXPECT_EQ(map.err, "");  // no file missing
+  }
+  workingDir = dir_ / "ci";
+  EXPECT_EQ(Cli({"rebuild", "../fw/flash.Cfg"}).err, "");
+
+  // The checkout moved: the relative rows follow it.
+  fs::create_directories(dir_ / "moved");
+  fs::rename(dir_ / "fw", dir_ / "moved" / "fw");
+  fs::rename(dir_ / "lib.bin", dir_ / "moved" / "lib.bin");
+  fs::create_directories(dir_ / "fw");
+  MakeFile("fw/boot.bin", 0x10, 'B');  // the one rooted row
+  workingDir = dir_;
+  CliRun moved = Cli({"merge", "moved/fw/flash.Cfg", "-o", Path("m.bin")});
+  ASSERT_EQ(moved.exitCode, 0) << moved.err;
+  EXPECT_EQ(ReadAll(Path("m.bin")), image);
+}
+
+// Offset/file pairs merge exactly as a project of those rows does; a file
+// without an offset follows the one above it; --save-config writes that
+// project.
+TEST_F(CliTest, FilesMergeWithoutAProjectFile) {
+  MakeFile("boot.bin", 0x100, 'B');
+  MakeFile("part.bin", 0x30, 'P');
+  MakeFile("app.bin", 0x200, 'A');
+  MakeFile("tail.bin", 0x10, 'T');
+  workingDir = dir_;
+  ASSERT_EQ(Cli({"add", "p.Cfg", "--offset", "0x1000", "boot.bin"}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", "p.Cfg", "--offset", "32768", "part.bin"}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", "p.Cfg", "--offset", "64k", "app.bin"}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", "p.Cfg", "tail.bin"}).exitCode, 0);
+  CliRun project = Cli({"merge", "p.Cfg", "-o", "project.hex", "--fill", "0", "--json"});
+  ASSERT_EQ(project.exitCode, 0) << project.err;
+  CliRun pairs = Cli({"merge", "-o", "pairs.hex", "--fill", "0", "--json", "--save-config", "saved.Cfg", "0x1000",
+                      "boot.bin", "32768", "part.bin", "64k", "app.bin", "tail.bin"});
+  ASSERT_EQ(pairs.exitCode, 0) << pairs.err;
+  EXPECT_EQ(ReadAll(Path("pairs.hex")), ReadAll(Path("project.hex")));
+  EXPECT_EQ(ReadAll(Path("pairs.txt")).substr(ReadAll(Path("pairs.txt")).find("\r\n")),
+            ReadAll(Path("project.txt")).substr(ReadAll(Path("project.txt")).find("\r\n")));
+  const auto withoutNames = [](std::string json) { return json.substr(json.find("\"format\"")); };
+  EXPECT_EQ(withoutNames(pairs.out), withoutNames(project.out));
+  ASSERT_EQ(Cli({"merge", "saved.Cfg", "-o", "saved.hex", "--fill", "0"}).exitCode, 0);
+  EXPECT_EQ(ReadAll(Path("saved.hex")), ReadAll(Path("project.hex")));
+
+  // One file without an offset: converted, as objcopy would.
+  CliRun lone = Cli({"merge", "-o", "boot.srec", "boot.bin"});
+  ASSERT_EQ(lone.exitCode, 0) << lone.err;
+  EXPECT_EQ(ReadAll(Path("boot.srec")).rfind("S0", 0), 0u);
+
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } refused[] = {
+      {{"merge", "-o", "x.bin", "0x10", "boot.bin", "0x20"}, 2, "the offset '0x20' has no file after it"},
+      {{"merge", "-o", "x.bin", "0x10", "0x20", "boot.bin"}, 2, "two offsets in a row"},
+      {{"merge", "-o", "x.bin", "4294967296", "boot.bin"}, 2, "'4294967296' is out of range for an offset"},
+      {{"merge", "p.Cfg", "-o", "x.bin", "--save-config", "y.Cfg"}, 2, "--save-config goes with files"},
+      {{"merge", "-o", "x.bin", "0", "boot.bin", "0x40", "gone.bin", "/dev/zero"}, 1,
+       "添加的文件不存在！ gone.bin\nquarvel-cli: 添加的文件\"/dev/zero\"是设备"},
+      {{"merge", "-o", "x.bin", "--save-config", "boot.bin", "0", "boot.bin"}, 1, "是源文件之一"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(Joined(c.args));
+    CliRun r = Cli(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("x.bin")));
+    EXPECT_FALSE(fs::exists(Path("y.Cfg")));
+  }
+  EXPECT_EQ(ReadAll(Path("boot.bin")), std::string(0x100, 'B'));
+}
+
+// add checks every file before it lists any: one refused file leaves the
+// list as it was (or uncreated), and every refused file is named.
+TEST_F(CliTest, AddIsAllOrNothing) {
+  const std::string a = MakeFile("a.bin", 4, 'A'), b = MakeFile("b.bin", 4, 'B');
+  fs::create_directories(dir_ / "folder");
+  const std::string cfg = Path("p.Cfg");
+  const struct {
+    std::vector<std::string> files;
+    std::string err;
+  } cases[] = {
+      {{a, Path("missing.bin"), b}, "quarvel-cli: 添加的文件不存在！ " + Path("missing.bin") + "\n"},
+      {{Path("missing.bin"), a, Path("folder"), b},
+       "quarvel-cli: 添加的文件不存在！ " + Path("missing.bin") + "\nquarvel-cli: 添加的文件不存在！ " + Path("folder") + "\n"},
+      {{a, "/dev/zero", b, "/dev/null"},
+       "quarvel-cli: 添加的文件\"/dev/zero\"是设备，不是普通文件，不能添加。\n"
+       "quarvel-cli: 添加的文件\"/dev/null\"是设备，不是普通文件，不能添加。\n"},
+  };
+  for (const bool existing : {false, true}) {
+    fs::remove(cfg);
+    if (existing) ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
+    const std::string before = existing ? ReadAll(cfg) : "";
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(existing ? "existing list: " : "new list: ") + Joined(c.files));
+      std::vector<std::string> args = {"add", cfg};
+      args.insert(args.end(), c.files.begin(), c.files.end());
+      CliRun r = Cli(args);
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(fs::exists(cfg), existing);
+      if (existing) EXPECT_EQ(ReadAll(cfg), before);
+    }
+  }
+  // Run again once fixed: each file listed once.
+  MakeFile("missing.bin", 4, 'M');
+  ASSERT_EQ(Cli({"add", cfg, b, Path("missing.bin")}).exitCode, 0);
+  CliRun l = Cli({"list", cfg, "--json"});
+  EXPECT_EQ(l.out.find("\"row\": 4"), std::string::npos) << l.out;
+  EXPECT_NE(l.out.find("\"row\": 3, \"index\": \"3\", \"path\": \"" + Path("missing.bin")), std::string::npos) << l.out;
+}
+
+// Every listed file that is missing is named: rebuild and map go on, merge
+// fails unless --allow-missing, which then names what it merged as empty.
+TEST_F(CliTest, MissingSourcesAreNamed) {
+  const std::string cfg = Path("p.Cfg");
+  const std::string a = MakeFile("a.bin", 0x10, 'A'), b = MakeFile("b.bin", 0x10, 'B'),
+                    c = MakeFile("c.bin", 0x10, 'C');
+  ASSERT_EQ(Cli({"add", cfg, a, b, c}).exitCode, 0);
+  fs::remove(a);
+  fs::remove(c);
+  const auto named = [&](const std::string& prefix, const std::string& ending) {
+    return prefix + "第 1 行的源文件\"" + a + "\"不存在或无法读取" + ending + "\n" + prefix + "第 3 行的源文件\"" +
+           c + "\"不存在或无法读取" + ending + "\n";
+  };
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+    std::string written;  // the file the command writes; empty: none
+  } cases[] = {
+      {{"map", cfg, "-o", Path("m.svg")}, 0, named("quarvel-cli: warning: ", "，按空文件计。"), "m.svg"},
+      {{"merge", cfg, "-o", Path("t.bin")}, 1, named("quarvel-cli: ", "。"), ""},
+      {{"merge", cfg, "-o", Path("t.bin"), "--allow-missing"}, 0, named("quarvel-cli: warning: ", "，已按空文件合并。"),
+       "t.bin"},
+      {{"rebuild", cfg}, 0, named("quarvel-cli: warning: ", "，按空文件计。"), ""},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(Joined(cs.args));
+    CliRun r = Cli(cs.args);
+    EXPECT_EQ(r.exitCode, cs.exitCode);
+    EXPECT_EQ(r.err, cs.err);
+    EXPECT_EQ(fs::exists(Path("t.bin")), cs.written == "t.bin");
+    if (cs.written == "t.bin") EXPECT_EQ(ReadAll(Path("t.bin")), std::string(0x10, 'B'));
+    fs::remove(Path("t.bin"));
+  }
+}
+
+}  // namespace
