@@ -281,6 +281,9 @@ void TForm1::FormCreate() {
   setAcceptDrops(true);
 
   SetUpTable(table_);
+  // A name typed into the path box is read from the current folder until
+  // the list is saved or another is opened.
+  table_.SetSourceFolder({});
   FRowSelectMode = true;
   FInsertMode = false;
   SetRowSelectMode(true);

@@ -199,6 +199,7 @@ bool IsLoneSource(const std::string& operand) {
 // before it, the others after the files above them.
 bool ListSources(FileTable& table, const std::vector<SourceOperand>& sources) {
   SetUpTable(table);
+  table.SetSourceFolder({});  // named from the current folder
   std::vector<NewRow> rows;
   for (const SourceOperand& s : sources) rows.push_back({s.path, s.offset.value_or(0), s.offset.has_value()});
   return AddAll(table, rows, {});

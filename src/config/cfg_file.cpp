@@ -136,7 +136,7 @@ bool LooksLikeCfgFile(const std::string& path) {
 bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
   try {
     const std::string folder = FolderOf(path);
-    if (!SameFolder(table.SourceFolder(), folder)) {
+    if (table.HasSourceFolder() && !SameFolder(table.SourceFolder(), folder)) {
       FileTable rebased = table;
       rebased.SetObserver(nullptr);
       RebaseSourcePaths(rebased, folder);

@@ -26,8 +26,9 @@ std::string RefuseCfgName(const std::string& path);
 // Writes the table to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`; an earlier file at `path` stays untouched unless
 // the new one is complete. A link at `path` is followed, and the replaced
-// file's permissions are kept. Relative file names are written relative to
-// the folder of `path`, so they name the same files as in the table.
+// file's permissions are kept. Relative file names of a table with a source
+// folder are written relative to the folder of `path`, so they name the same
+// files as in the table.
 bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id = kCfgTableId,
                  std::string* error = nullptr);
 

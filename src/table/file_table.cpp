@@ -214,7 +214,7 @@ void ClearRows(FileTable& table) {
 }
 
 void RebaseSourcePaths(FileTable& table, const std::string& folder) {
-  if (!SameFolder(table.SourceFolder(), folder)) {
+  if (table.HasSourceFolder() && !SameFolder(table.SourceFolder(), folder)) {
     for (int r = 1; r < table.RowCount(); ++r) {
       const std::string& stored = table.StoredText(colFileName, r);
       std::string rebased = RebaseSourcePath(stored, table.SourceFolder(), folder);

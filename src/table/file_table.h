@@ -92,9 +92,15 @@ class FileTable {
 
   // The folder relative file names are read from: that of the configuration
   // file the list was last loaded from or saved to (empty: the current
-  // folder). Shown and stored texts stay as they are.
+  // folder). Shown and stored texts stay as they are. A table never given a
+  // folder reads names from the current folder and is saved with its names
+  // as they stand.
   const std::string& SourceFolder() const { return sourceFolder_; }
-  void SetSourceFolder(std::string folder) { sourceFolder_ = std::move(folder); }
+  bool HasSourceFolder() const { return hasSourceFolder_; }
+  void SetSourceFolder(std::string folder) {
+    sourceFolder_ = std::move(folder);
+    hasSourceFolder_ = true;
+  }
   // The file a row's name leads to, as the system opens it.
   std::string SourcePath(int row) const;
   // The same for a name about to be listed.
@@ -105,6 +111,7 @@ class FileTable {
  private:
   std::vector<std::vector<Cell>> cells_;
   std::string sourceFolder_;
+  bool hasSourceFolder_ = false;
   TableObserver* observer_ = nullptr;
 };
 
@@ -122,7 +129,8 @@ void ClearRows(FileTable& table);
 // Writes the four button cells of a row and binds their images.
 void AttachRowImages(FileTable& table, int row, bool locked);
 // Rewrites every relative file name so it names the same file from `folder`
-// (the folder of a configuration file), which becomes the source folder.
+// (the folder of a configuration file), which becomes the source folder; a
+// table without a source folder keeps its names.
 void RebaseSourcePaths(FileTable& table, const std::string& folder);
 
 }  // namespace quarvel
