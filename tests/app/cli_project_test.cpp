@@ -45,16 +45,12 @@ int Cli(const QString& folder, const QStringList& args, QString* err = nullptr) 
   return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
 }
 
-// Presses a button of a message box after checking which one is the default
-// and noting its detail text.
-ModalScript::Step Answer(QMessageBox::StandardButton which, QMessageBox::StandardButton expectedDefault,
-                         QString* detail = nullptr) {
+// Presses a button of a message box after checking which one is the default.
+ModalScript::Step Answer(QMessageBox::StandardButton which, QMessageBox::StandardButton expectedDefault) {
   return [=](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     QVERIFY(box);
-    if (expectedDefault != QMessageBox::NoButton)
-      QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(expectedDefault));
-    if (detail) *detail = box->informativeText();
+    QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(expectedDefault));
     QVERIFY(box->button(which));
     box->button(which)->click();
   };
@@ -166,17 +162,16 @@ class CliProjectTest : public QObject {
     Write(b, Pattern(0x10, 2));
     form_->AddBinFile(a, 0x10, true);
     form_->AddBinFile(b, 0x28, true);
-    QString detail;
     ModalScript answers;
     answers.Then(test::ChooseInFileDialog(Path("out.bin")));
     answers.Then(test::PressBoxButton(QMessageBox::Yes));
-    answers.Then(Answer(QMessageBox::Ok, QMessageBox::NoButton, &detail));
+    answers.Then(test::PressBoxButton(QMessageBox::Ok));
     form_->acMerge->trigger();
     QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
     QCOMPARE(answers.seen.value(2), QStringLiteral("警告|相邻两个锁定文件地址空间不允许重叠。|") +
-                                        QString::number(QMessageBox::Warning));
-    QCOMPARE(detail, u'"' + a + QStringLiteral("\" 0x00000010-0x0000002F\n\"") + b +
-                         QStringLiteral("\" 0x00000028-0x00000037"));
+                                        QString::number(QMessageBox::Warning) + QStringLiteral("|\"") + a +
+                                        QStringLiteral("\" 0x00000010-0x0000002F\n\"") + b +
+                                        QStringLiteral("\" 0x00000028-0x00000037"));
     QCOMPARE(ReadFileBytes(Path("out.bin")), QByteArray(0x10, '\xff') + Pattern(0x18, 1) + Pattern(0x10, 2));
   }
 

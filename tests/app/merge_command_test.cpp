@@ -185,8 +185,9 @@ class MergeCommandTest : public QObject {
     answers.Then(test::PressBoxButton(QMessageBox::Ok));  // the overlap warning
     form_->acMerge->trigger();
     QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
-    QCOMPARE(answers.seen.value(2),
-             QStringLiteral("警告|相邻两个锁定文件地址空间不允许重叠。|") + kWarningIcon);
+    QCOMPARE(answers.seen.value(2), QStringLiteral("警告|相邻两个锁定文件地址空间不允许重叠。|") + kWarningIcon +
+                                        QStringLiteral("|\"") + a + QStringLiteral("\" 0x00000010-0x0000002F\n\"") + b +
+                                        QStringLiteral("\" 0x00000010-0x0000001F"));
     QCOMPARE(answers.seen.size(), 3);
     // Truncate mode: a is cut at b, which starts at the same offset.
     QCOMPARE(ReadFileBytes(target), QByteArray(0x10, '\xff') + Pattern(0x10, 2));
