@@ -50,6 +50,24 @@
 <context>
     <name>quarvel::TForm1</name>
     <message>
+        <source>下列源文件不存在或无法读取，合并时将被略去（按空文件处理）：
+</source>
+        <translation>These source files do not exist or cannot be read and would be left out (merged as empty files):
+</translation>
+    </message>
+    <message>
+        <source>……另外还有 %1 个文件。
+</source>
+        <translation>… and %1 more files.
+</translation>
+    </message>
+    <message>
+        <source>
+是否仍然合并？</source>
+        <translation>
+Merge all the same?</translation>
+    </message>
+    <message>
         <location filename="../src/app/file_dialog.cpp" line="+52"/>
         <source>%1
 路径不存在。

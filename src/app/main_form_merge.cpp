@@ -18,10 +18,10 @@ namespace {
 // The files a merge would leave out, up to ten by name, and the question.
 QString MissingSourcesQuestion(const std::vector<UnreadableSource>& sources) {
   constexpr size_t kNamesShown = 10;
-  QString text = QStringLiteral("下列源文件不存在或无法读取，合并时将被略去（按空文件处理）：\n");
+  QString text = TForm1::tr("下列源文件不存在或无法读取，合并时将被略去（按空文件处理）：\n");
   for (size_t i = 0; i < sources.size() && i < kNamesShown; ++i) text += QString::fromStdString(sources[i].path) + u'\n';
-  if (sources.size() > kNamesShown) text += QStringLiteral("……另外还有 %1 个文件。\n").arg(sources.size() - kNamesShown);
-  return text + QStringLiteral("\n是否仍然合并？");
+  if (sources.size() > kNamesShown) text += TForm1::tr("……另外还有 %1 个文件。\n").arg(sources.size() - kNamesShown);
+  return text + TForm1::tr("\n是否仍然合并？");
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void TForm1::acMergeExecute() {
   RebuildAddresses();
   // An image without a listed file is written only when the user says so.
   if (const auto missing = UnreadableSources(table_);
-      !missing.empty() && !AskQuestion(this, MissingSourcesQuestion(missing), QStringLiteral("警告"))) {
+      !missing.empty() && !AskQuestion(this, MissingSourcesQuestion(missing), tr("警告"))) {
     return;
   }
   // New sizes, offsets and order show before the writing starts; user input

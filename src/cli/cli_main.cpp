@@ -172,7 +172,7 @@ int Rebuild(const Arguments& a) {
   std::optional<LockedOverlap> overlap;
   RebuildAddresses(table, a.insert, [&](const LockedOverlap& o) { overlap = o; });
   for (const UnreadableSource& m : UnreadableSources(table))
-    std::cerr << "quarvel-cli: warning: " << UnreadableText(m.row, m.path) << "，按空文件计。\n";
+    std::cerr << "quarvel-cli: warning: " << Translated(UnreadableText(m.row, m.path) + "，按空文件计。") << '\n';
   if (overlap) {
     // The window leaves a half-sorted table on screen; a file on disk is not
     // replaced by one.
@@ -228,7 +228,7 @@ int Merge(const Arguments& a) {
       Fail(OverlapText(*overlap));
       return kExitFailed;
     }
-    std::cerr << "quarvel-cli: warning: " << OverlapText(*overlap) << '\n';
+    std::cerr << "quarvel-cli: warning: " << Translated(OverlapText(*overlap)) << '\n';
   }
   // In a pipeline a missing build output must not give an image without it:
   // every such file is named.
@@ -277,7 +277,7 @@ int Merge(const Arguments& a) {
     Fail(result.message);
     return kExitFailed;
   }
-  for (const UnreadableSource& m : missing) std::cerr << "quarvel-cli: warning: " << UnreadableText(m.row, m.path) << "，已按空文件合并。\n";
+  for (const UnreadableSource& m : missing) std::cerr << "quarvel-cli: warning: " << Translated(UnreadableText(m.row, m.path) + "，已按空文件合并。") << '\n';
   if (!a.saveConfig.empty() && !SaveTable(listed, a.saveConfig)) return kExitFailed;
   if (a.json) {
     std::cout << MergeAsJson(a.target, ReportPathFor(a.target), a.format, result.image, result.file, rows,

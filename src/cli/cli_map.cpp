@@ -36,14 +36,16 @@ int MapCommand(const Arguments& a) {
 
   const MemoryMap map = BuildMemoryMap(table, a.insert);
   if (map.rebuildStopped) {
-    std::cerr << "quarvel-cli: warning: " << Translated(kMsgLockedOverlap) << ' ' << LockedFileText(map.stoppedAt.earlier)
-              << " 与 " << LockedFileText(map.stoppedAt.later) << '\n';
+    std::cerr << "quarvel-cli: warning: "
+              << Translated(std::string(kMsgLockedOverlap) + " " + LockedFileText(map.stoppedAt.earlier) + " 与 " +
+                            LockedFileText(map.stoppedAt.later))
+              << '\n';
   }
 
   for (const MapFile& f : map.files) {
     if (f.missing) {
-      std::cerr << "quarvel-cli: warning: " << UnreadableText(f.placement.row, f.placement.source)
-                << "，按空文件计。\n";
+      std::cerr << "quarvel-cli: warning: "
+                << Translated(UnreadableText(f.placement.row, f.placement.source) + "，按空文件计。") << '\n';
     }
   }
 

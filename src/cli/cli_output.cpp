@@ -6,6 +6,7 @@
 #include "encoding/utf8_text.h"
 #include "hex/hex_text.h"
 #include "language/language.h"
+#include "merge/output_check.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
 
@@ -25,7 +26,7 @@ void FailWithReason(const std::string& message, const std::string& reason) {
 }
 
 std::string UnreadableText(int row, const std::string& path) {
-  return "第 " + std::to_string(row) + " 行的源文件\"" + path + "\"不存在或无法读取";
+  return "第 " + std::to_string(row) + " 行的源文件" + QuotedPath(path) + "不存在或无法读取";
 }
 
 // Bytes that are not UTF-8 (a hand-made configuration's texts) become
