@@ -89,10 +89,12 @@ class CliProjectTest : public QObject {
     const QByteArray image = QByteArray(0x1000, '\xff') + Pattern(0x100, 1) + Pattern(0x80, 2);
     QCOMPARE(ReadFileBytes(Path("elsewhere/cli.bin")), image);
 
-    ModalScript open;
-    open.Then(test::ChooseInFileDialog(Path("fw/flash.Cfg")));
-    form_->acOpenCfg->trigger();
-    QVERIFY2(open.AllAnswered(), qPrintable(open.seen.join(u" / ")));
+    {  // a script left alive would refuse the next dialogs
+      ModalScript open;
+      open.Then(test::ChooseInFileDialog(Path("fw/flash.Cfg")));
+      form_->acOpenCfg->trigger();
+      QVERIFY2(open.AllAnswered(), qPrintable(open.seen.join(u" / ")));
+    }
     QCOMPARE(form_->GetCell(colFileName, 1), QStringLiteral("boot.bin"));  // shown as stored
     QCOMPARE(form_->GetCell(colFileName, 2), QStringLiteral("app.bin"));
     MergeInto(Path("window.bin"));
@@ -100,11 +102,13 @@ class CliProjectTest : public QObject {
 
     // Saved into another folder: the rows are rewritten for it, on screen
     // and in the file, and merge the same bytes from there.
-    ModalScript save;
-    save.Then(test::ChooseInFileDialog(Path("elsewhere/copy.Cfg")));
-    save.Then(test::PressBoxButton(QMessageBox::Yes));  // create the new file
-    form_->acSaveCfg->trigger();
-    QVERIFY2(save.AllAnswered(), qPrintable(save.seen.join(u" / ")));
+    {
+      ModalScript save;
+      save.Then(test::ChooseInFileDialog(Path("elsewhere/copy.Cfg")));
+      save.Then(test::PressBoxButton(QMessageBox::Yes));  // create the new file
+      form_->acSaveCfg->trigger();
+      QVERIFY2(save.AllAnswered(), qPrintable(save.seen.join(u" / ")));
+    }
     QCOMPARE(form_->GetCell(colFileName, 1), QStringLiteral("../fw/boot.bin"));
     QCOMPARE(Cli(Path(""), {"merge", "elsewhere/copy.Cfg", "-o", "copy.bin"}, &err), 0);
     QCOMPARE(ReadFileBytes(Path("copy.bin")), image);
