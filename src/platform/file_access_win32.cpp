@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "platform/path_names.h"
 #include "platform/win32_support.h"
 
 namespace quarvel {
@@ -56,20 +55,6 @@ bool IsDeviceName(const std::string& path) {
 
 // The system takes at most 4 GiB - 1 per call.
 DWORD Part(size_t size) { return static_cast<DWORD>(size < 0x40000000u ? size : 0x40000000u); }
-
-// The names the system keeps for devices in every folder: CON, PRN, AUX,
-// NUL, COM0-9, LPT0-9 and the console's own, in any letter case and with any
-// extension ("nul.txt" is NUL too).
-bool IsDeviceName(const std::string& path) {
-  std::string name = path.substr(FileNameStart(path));
-  name = name.substr(0, name.find('.'));
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$")
-    return true;
-  return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && name[3] >= '0' &&
-         name[3] <= '9';
-}
 
 }  // namespace
 
