@@ -219,7 +219,9 @@ void KeepWhatWasTheUsers(int folder, const std::string& name, int fd) {
   struct stat now {};
   if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
     // Another owner needs the administrator; a group of one's own does not.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither may be set by this user: the new file stays the user's own.
+    }
   }
   ::fchmod(fd, old.st_mode & 07777);  // a change of owner clears set-id bits
   const int from = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

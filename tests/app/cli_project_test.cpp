@@ -19,21 +19,10 @@
 using namespace quarvel;
 using quarvel::test::ModalScript;
 using quarvel::test::ReadFileBytes;
+using quarvel::test::WriteFileBytes;
+using quarvel::test::Pattern;
 
 namespace {
-
-QByteArray Pattern(int length, int seed) {
-  QByteArray bytes(length, '\0');
-  for (int i = 0; i < length; ++i) bytes[i] = static_cast<char>(seed + i * 7);
-  return bytes;
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
 
 // quarvel-cli run in `folder`; its exit status, with stderr on failure.
 int Cli(const QString& folder, const QStringList& args, QString* err = nullptr) {
@@ -79,8 +68,8 @@ class CliProjectTest : public QObject {
   // the terminal or the window was started from; saving the list into
   // another folder keeps them leading to the same files.
   void aTerminalProjectMergesTheSameInTheWindow() {
-    Write(Path("fw/boot.bin"), Pattern(0x100, 1));
-    Write(Path("fw/app.bin"), Pattern(0x80, 2));
+    WriteFileBytes(Path("fw/boot.bin"), Pattern(0x100, 1));
+    WriteFileBytes(Path("fw/app.bin"), Pattern(0x80, 2));
     QDir().mkpath(Path("elsewhere"));
     QString err;
     QCOMPARE(Cli(Path(""), {"add", "fw/flash.Cfg", "--lock", "--offset", "0x1000", "fw/boot.bin"}, &err), 0);
@@ -130,17 +119,17 @@ class CliProjectTest : public QObject {
     QFETCH(int, missing);
     QFETCH(bool, merge);
     const QString kept = Path("kept.bin");
-    Write(kept, Pattern(0x10, 3));
+    WriteFileBytes(kept, Pattern(0x10, 3));
     form_->AddBinFile(kept, 0x20, true);
     QStringList gone;
     for (int i = 0; i < missing; ++i) {
       gone << Path(QStringLiteral("gone%1.bin").arg(i, 2, 10, QLatin1Char('0')));
-      Write(gone.back(), Pattern(0x40, i));
+      WriteFileBytes(gone.back(), Pattern(0x40, i));
       form_->AddBinFile(gone.back(), 0, false);
       QFile::remove(gone.back());
     }
     const QString target = Path("out.bin");
-    Write(target, "old image");
+    WriteFileBytes(target, "old image");
 
     ModalScript answers;
     answers.Then(test::ChooseInFileDialog(target));
@@ -162,8 +151,8 @@ class CliProjectTest : public QObject {
   // bytes each claims under it; the merge goes on.
   void theOverlapWarningNamesBothFiles() {
     const QString a = Path("a.bin"), b = Path("b.bin");
-    Write(a, Pattern(0x20, 1));
-    Write(b, Pattern(0x10, 2));
+    WriteFileBytes(a, Pattern(0x20, 1));
+    WriteFileBytes(b, Pattern(0x10, 2));
     form_->AddBinFile(a, 0x10, true);
     form_->AddBinFile(b, 0x28, true);
     ModalScript answers;

@@ -39,6 +39,7 @@
 using namespace quarvel;
 using quarvel::test::ModalScript;
 using quarvel::test::ReadFileBytes;
+using quarvel::test::WriteFileBytes;
 
 namespace {
 
@@ -64,12 +65,6 @@ ModalScript::Step TypePath(const QString& path) {
     test::EnterFileName(dialog, path);
     QTest::keyClick(edit, Qt::Key_Return);
   };
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
 }
 
 QByteArray FileOf(const FileTable& table) {
@@ -180,7 +175,7 @@ class ConfigCommandsTest : public QObject {
     const QByteArray before = FileOf(form_->Table());
 
     // Not a configuration file: the table record fails, the table stays.
-    Write(Path("bad.Cfg"), "TPF0 this is not a table");
+    WriteFileBytes(Path("bad.Cfg"), "TPF0 this is not a table");
     answers_->Then(TypePath(Path("bad.Cfg")));
     answers_->Then(test::PressBoxButton(QMessageBox::Ok));
     form_->acOpenCfg->trigger();
@@ -193,7 +188,7 @@ class ConfigCommandsTest : public QObject {
     // A save that cannot be completed leaves the earlier file as it was. The
     // file size limit makes the write fail even for root.
     const QByteArray earlier = "an earlier file";
-    Write(Path("keep.Cfg"), earlier);
+    WriteFileBytes(Path("keep.Cfg"), earlier);
     struct rlimit old {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -332,7 +327,7 @@ class ConfigCommandsTest : public QObject {
     SetUpTable(good);
     good.SetCell(colFileName, 1, "/fw/a.bin");
     good.SetCellFontColor(colFileName, 1, clBlack);
-    Write(AutoPath(), keep < 0 ? QByteArray() : FileOf(good).left(keep));
+    WriteFileBytes(AutoPath(), keep < 0 ? QByteArray() : FileOf(good).left(keep));
 
     QRect boxArea;
     QRect screenArea;
@@ -405,7 +400,7 @@ class ConfigCommandsTest : public QObject {
     QVERIFY(user.isValid());
     const QString configHome = user.filePath(QStringLiteral("config"));  // not there yet
     const QString userCfg = configHome + QStringLiteral("/quarvel/quarvel.Cfg");
-    Write(user.filePath(QStringLiteral("a.bin")), QByteArray(0x30, 'a'));
+    WriteFileBytes(user.filePath(QStringLiteral("a.bin")), QByteArray(0x30, 'a'));
     QVERIFY(test::GiveToNobody(user.path()));
     const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
@@ -448,7 +443,7 @@ class ConfigCommandsTest : public QObject {
 
     // A damaged file is named as it is found: without its folder.
     form_.reset();
-    Write(userCfg, "damaged");
+    WriteFileBytes(userCfg, "damaged");
     answers_->Then(test::PressBoxButton(QMessageBox::Ok));
     Start();
     QVERIFY(answers_->AllAnswered());
@@ -498,8 +493,8 @@ class ConfigCommandsTest : public QObject {
 
   // Two real files, the second one grey and locked.
   void AddFiles() {
-    Write(Path("a.bin"), QByteArray(0x100, 'a'));
-    Write(Path("b.bin"), QByteArray(0x20, 'b'));
+    WriteFileBytes(Path("a.bin"), QByteArray(0x100, 'a'));
+    WriteFileBytes(Path("b.bin"), QByteArray(0x20, 'b'));
     form_->AddBinFile(Path("a.bin"), 0, false);
     form_->AddBinFile(Path("b.bin"), 0x400, true);
     form_->SetCellFontColor(colFileName, 2, clGrayText);

@@ -29,6 +29,8 @@
 using namespace quarvel;
 using quarvel::test::ModalScript;
 using quarvel::test::ReadFileBytes;
+using quarvel::test::WriteFileBytes;
+using quarvel::test::Pattern;
 
 namespace {
 
@@ -70,18 +72,6 @@ ModalScript::Step TypeTargetPath(const QString& path, const QString& expectedNam
   };
 }
 
-QByteArray Pattern(int length, int seed) {
-  QByteArray bytes(length, '\0');
-  for (int i = 0; i < length; ++i) bytes[i] = static_cast<char>(seed + i * 7);
-  return bytes;
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
-
 const QString kErrorIcon = QString::number(QMessageBox::Critical);
 const QString kWarningIcon = QString::number(QMessageBox::Warning);
 
@@ -105,9 +95,9 @@ class MergeCommandTest : public QObject {
 
   void mergesInsertModeAndRemembersTheTarget() {
     const QString u1 = Path("u1.bin"), u2 = Path("u2.bin"), l = Path("l.bin");
-    Write(u1, Pattern(0x100, 1));
-    Write(u2, Pattern(0x100, 2));
-    Write(l, Pattern(0x10, 3));
+    WriteFileBytes(u1, Pattern(0x100, 1));
+    WriteFileBytes(u2, Pattern(0x100, 2));
+    WriteFileBytes(l, Pattern(0x10, 3));
     form_->AddBinFile(u1, 0, false);
     form_->AddBinFile(u2, 0, false);
     form_->AddBinFile(l, 0x80, true);
@@ -137,7 +127,7 @@ class MergeCommandTest : public QObject {
     QVERIFY(report.endsWith("\r\n\r\n"));
 
     // The next merge offers the last target; replacing it is confirmed.
-    Write(target, "old");
+    WriteFileBytes(target, "old");
     ModalScript again;
     again.Then(TypeTargetPath(target, QStringLiteral("out.bin"), QStringLiteral("Bin File (*.bin)"),
                               QStringLiteral("Any file (*)")));
@@ -164,7 +154,7 @@ class MergeCommandTest : public QObject {
     ModalScript answers;
     form_->acMerge->trigger();  // the blank row of the empty list
     const QString gone = Path("gone.bin");
-    Write(gone, "x");
+    WriteFileBytes(gone, "x");
     form_->AddBinFile(gone, 0, false);
     QFile::remove(gone);
     form_->acMerge->trigger();
@@ -174,8 +164,8 @@ class MergeCommandTest : public QObject {
 
   void mergeGoesOnAfterTheOverlapWarning() {
     const QString a = Path("a.bin"), b = Path("b.bin");
-    Write(a, Pattern(0x20, 1));
-    Write(b, Pattern(0x10, 2));
+    WriteFileBytes(a, Pattern(0x20, 1));
+    WriteFileBytes(b, Pattern(0x10, 2));
     form_->AddBinFile(a, 0x10, true);
     form_->AddBinFile(b, 0x10, true);
     const QString target = Path("out.bin");
@@ -195,8 +185,8 @@ class MergeCommandTest : public QObject {
 
   void aFailedMergeShowsTheErrorAndKeepsTheFiles() {
     const QString a = Path("a.bin"), b = Path("b.bin");
-    Write(a, Pattern(0x20, 1));
-    Write(b, Pattern(0x10, 2));
+    WriteFileBytes(a, Pattern(0x20, 1));
+    WriteFileBytes(b, Pattern(0x10, 2));
     form_->AddBinFile(a, 0, false);
     form_->AddBinFile(b, 0, false);
     ModalScript answers;
@@ -216,10 +206,10 @@ class MergeCommandTest : public QObject {
   // user's list: a merge never writes its image over them.
   void aMergeNeverReplacesAConfigurationFile() {
     const QString a = Path("a.bin");
-    Write(a, Pattern(0x20, 1));
+    WriteFileBytes(a, Pattern(0x20, 1));
     form_->AddBinFile(a, 0, false);
     const QString opened = Path("project.Cfg");
-    Write(opened, "the user's list");
+    WriteFileBytes(opened, "the user's list");
     form_->FCfgFileName = opened;
     for (const QString& target : {opened, form_->AutoCfgFileName()}) {
       const bool existed = QFile::exists(target);
@@ -244,12 +234,12 @@ class MergeCommandTest : public QObject {
 
   void aLongMergeShowsProgressAndCancelKeepsTheOldTarget() {
     const QString a = Path("a.bin");
-    Write(a, Pattern(0x10, 1));
+    WriteFileBytes(a, Pattern(0x10, 1));
     // Three gibibytes of fill before the file take longer than the delay.
     form_->AddBinFile(a, 0xC0000000u, true);
     const QString target = Path("out.bin");
-    Write(target, "old image");
-    Write(Path("out.txt"), "old report");
+    WriteFileBytes(target, "old image");
+    WriteFileBytes(Path("out.txt"), "old report");
 
     ModalScript answers;
     answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
@@ -278,10 +268,10 @@ class MergeCommandTest : public QObject {
   // says so at once, and its cancel ends the wait with nothing replaced.
   void aWaitForAnotherMergeShowsAndCancels() {
     const QString a = Path("a.bin");
-    Write(a, Pattern(0x10, 1));
+    WriteFileBytes(a, Pattern(0x10, 1));
     form_->AddBinFile(a, 0, false);
     const QString target = Path("out.bin");
-    Write(target, "old image");
+    WriteFileBytes(target, "old image");
     FolderLock other({target.toStdString()});
     QVERIFY(other.outcome() == FolderLock::Outcome::Held);
 
@@ -313,7 +303,7 @@ class MergeCommandTest : public QObject {
   // progress dialog comes up, and the image is whole afterwards.
   void theWindowStaysResponsiveDuringALongMerge() {
     const QString a = Path("a.bin");
-    Write(a, Pattern(0x10, 1));
+    WriteFileBytes(a, Pattern(0x10, 1));
     form_->AddBinFile(a, 0x40000000u, true);
     const QString target = Path("out.bin");
 

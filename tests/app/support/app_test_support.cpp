@@ -1,6 +1,7 @@
 #include "support/app_test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QAbstractButton>
@@ -164,6 +165,19 @@ QByteArray ReadFileBytes(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return "<missing>";
   return f.readAll();
+}
+
+QByteArray Pattern(int length, int seed) {
+  QByteArray bytes(length, '\0');
+  for (int i = 0; i < length; ++i) bytes[i] = static_cast<char>(seed + i * 7);
+  return bytes;
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
 }
 
 QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size) {

@@ -111,6 +111,13 @@ void EnterFileName(QWidget* fileDialog, const QString& path);
 // with expected bytes fails with a readable message.
 QByteArray ReadFileBytes(const QString& path);
 
+// `length` bytes that differ from file to file with `seed` and never repeat
+// within 256 bytes, so a byte put at the wrong place shows.
+QByteArray Pattern(int length, int seed);
+
+// Writes `bytes` to `path`, replacing it and creating missing folders.
+void WriteFileBytes(const QString& path, const QByteArray& bytes);
+
 // A file of `size` bytes (byte i holds i & 0xFF) at dir/name; returns the path.
 QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size);
 
