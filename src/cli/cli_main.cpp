@@ -238,6 +238,11 @@ int Merge(const Arguments& a) {
     return kExitFailed;
   }
   if (!a.saveConfig.empty()) {
+    // Refused now rather than after the image has been written.
+    if (const std::string why = RefuseCfgName(a.saveConfig); !why.empty()) {
+      FailWithReason(kMsgCannotSaveCfg, why);
+      return kExitFailed;
+    }
     for (int r = 1; r < table.RowCount(); ++r) {
       if (NamesSameFile(a.saveConfig, table.SourcePath(r))) {
         Fail("配置文件" + QuotedPath(a.saveConfig) + "是源文件之一，不能覆盖。");

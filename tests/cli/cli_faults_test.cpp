@@ -248,6 +248,8 @@ TEST_F(CliFaultTest, NamesASourceCouldNotHaveAreRefused) {
       {{"rebuild", in("cr\r\nlf.Cfg")}, refusedCfg(quarvel::kMsgCannotOpenCfg, control, "cr\\r\\nlf.Cfg")},
       {{"merge", in("cr\r\nlf.Cfg"), "-o", in("t.bin"), "--json"},
        refusedCfg(quarvel::kMsgCannotOpenCfg, control, "cr\\r\\nlf.Cfg")},
+      {{"merge", "-o", in("t.bin"), "--save-config", in("s\n.Cfg"), a},
+       refusedCfg(quarvel::kMsgCannotSaveCfg, control, "s\\n.Cfg")},
   };
   const auto before = Snapshot(folder);
   for (const auto& c : cases) {
