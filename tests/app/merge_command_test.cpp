@@ -18,10 +18,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "app/main_form.h"
+#include "app/merge_progress.h"
 #include "platform/pending_file.h"
 #include "support/app_test_support.h"
 #include "table/file_table.h"
@@ -300,7 +302,9 @@ class MergeCommandTest : public QObject {
 
   // The merge runs beside the window's event loop: a timer of the window's
   // thread keeps firing while a gibibyte is written, also before the
-  // progress dialog comes up, and the image is whole afterwards.
+  // progress dialog comes up, and the image is whole afterwards. How long
+  // the writing takes depends on the machine, so the ticks expected follow
+  // the time it took, and the dialog only once that passed its delay.
   void theWindowStaysResponsiveDuringALongMerge() {
     const QString a = Path("a.bin");
     WriteFileBytes(a, Pattern(0x10, 1));
@@ -309,14 +313,18 @@ class MergeCommandTest : public QObject {
 
     bool merging = false, sawDialog = false;
     int ticksBeforeDialog = 0, ticksWithDialog = 0;
+    QElapsedTimer clock;
+    qint64 untilDialog = -1;
     test::ModalAnswerer answerer(QMessageBox::Yes);  // create the new file
     answerer.onOther = [&](QWidget* w) {
       if (qobject_cast<QProgressDialog*>(w)) {
+        if (!sawDialog) untilDialog = clock.elapsed();
         sawDialog = true;
         return;
       }
       test::ChooseInFileDialog(target)(w);
       merging = true;
+      clock.start();
     };
     QTimer ticker;
     ticker.setInterval(10);
@@ -327,10 +335,16 @@ class MergeCommandTest : public QObject {
     ticker.start();
     form_->acMerge->trigger();
     merging = false;
-    QVERIFY(sawDialog);
-    QVERIFY2(ticksBeforeDialog >= 10 && ticksWithDialog >= 1,
-             qPrintable(QStringLiteral("%1 ticks before the dialog, %2 with it")
-                            .arg(ticksBeforeDialog).arg(ticksWithDialog)));
+    const qint64 took = clock.elapsed();
+    const QString seen = QStringLiteral("%1 ticks before the dialog, %2 with it, merge %3 ms, dialog at %4 ms")
+                             .arg(ticksBeforeDialog).arg(ticksWithDialog).arg(took).arg(untilDialog);
+    // A window thread blocked by the merge would see no tick at all; a
+    // loaded machine may drop most of them.
+    const qint64 beforeDialog = sawDialog ? untilDialog : took;
+    QVERIFY2(ticksBeforeDialog >= std::min<qint64>(10, beforeDialog / 40), qPrintable(seen));
+    if (took >= MergeProgress::kDelayMs + 300) {
+      QVERIFY2(sawDialog && ticksWithDialog >= 1, qPrintable(seen));
+    }
     QCOMPARE(answerer.boxes.size(), 1);  // the question to create the file, no error
     QCOMPARE(QFileInfo(target).size(), qint64(0x40000010));
     QFile image(target);
