@@ -21,7 +21,7 @@
 #include "bench_support.h"
 #include "same_bytes.h"
 #include "hex/hex_text.h"
-#include "merge/image_writer.h"
+#include "image/image_writer.h"
 #include "table/file_table.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include "app/merge_progress.h"
 #include "app/message_box.h"
 #include "alloc/address_assignment.h"
-#include "merge/image_writer.h"
+#include "image/image_writer.h"
 #include "table/source_file.h"
 
 namespace quarvel {

@@ -25,8 +25,8 @@
 #include "app/file_table_model.h"
 #include "app/file_table_view.h"
 #include "app/main_form.h"
-#include "merge/memory_map.h"
-#include "merge/memory_map_svg.h"
+#include "memory_map/memory_map.h"
+#include "memory_map/memory_map_svg.h"
 
 namespace quarvel {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "merge/image_writer.h"
+#include "image/image_writer.h"
 #include "table/file_table.h"
 
 class QEventLoop;

@@ -9,9 +9,9 @@
 #include "cli/cli_output.h"
 #include "config/cfg_file.h"
 #include "language/language.h"
-#include "merge/memory_map.h"
-#include "merge/memory_map_svg.h"
-#include "merge/output_check.h"
+#include "memory_map/memory_map.h"
+#include "memory_map/memory_map_svg.h"
+#include "image/output_check.h"
 #include "platform/pending_file.h"
 #include "table/file_table.h"
 

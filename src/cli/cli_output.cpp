@@ -6,7 +6,7 @@
 #include "encoding/utf8_text.h"
 #include "hex/hex_text.h"
 #include "language/language.h"
-#include "merge/output_check.h"
+#include "image/output_check.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
 

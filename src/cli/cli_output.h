@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "merge/image_digest.h"
-#include "merge/image_layout.h"
+#include "image/image_digest.h"
+#include "image/image_layout.h"
 #include "table/file_table.h"
 
 namespace quarvel::cli {

@@ -6,7 +6,7 @@
 
 #include "config/cfg_reader.h"
 #include "config/cfg_values.h"
-#include "merge/output_check.h"
+#include "image/output_check.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
 #include "platform/pending_file.h"

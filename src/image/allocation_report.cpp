@@ -1,4 +1,4 @@
-#include "merge/allocation_report.h"
+#include "image/allocation_report.h"
 
 #include "encoding/gbk_text.h"
 #include "hex/hex_text.h"

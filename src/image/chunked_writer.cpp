@@ -1,4 +1,4 @@
-#include "merge/chunked_writer.h"
+#include "image/chunked_writer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "merge/image_digest.h"
+#include "image/image_digest.h"
 
 #include <zlib.h>
 

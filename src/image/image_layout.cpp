@@ -1,4 +1,4 @@
-#include "merge/image_layout.h"
+#include "image/image_layout.h"
 
 #include <algorithm>
 #include <set>

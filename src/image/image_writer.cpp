@@ -1,4 +1,4 @@
-#include "merge/image_writer.h"
+#include "image/image_writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "hex/hex_text.h"
-#include "merge/allocation_report.h"
-#include "merge/chunked_writer.h"
-#include "merge/hex_records.h"
-#include "merge/image_layout.h"
-#include "merge/output_check.h"
+#include "image/allocation_report.h"
+#include "image/chunked_writer.h"
+#include "records/hex_records.h"
+#include "image/image_layout.h"
+#include "image/output_check.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
 #include "platform/pending_file.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/image_digest.h"
+#include "image/image_digest.h"
 #include "table/file_table.h"
 
 namespace quarvel {

@@ -1,4 +1,4 @@
-#include "merge/output_check.h"
+#include "image/output_check.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "merge/memory_map.h"
+#include "memory_map/memory_map.h"
 
 #include <algorithm>
 #include <map>

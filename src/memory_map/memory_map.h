@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "alloc/address_assignment.h"
-#include "merge/image_layout.h"
+#include "image/image_layout.h"
 #include "table/file_table.h"
 
 namespace quarvel {

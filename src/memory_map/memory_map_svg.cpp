@@ -1,4 +1,4 @@
-#include "merge/memory_map_svg.h"
+#include "memory_map/memory_map_svg.h"
 
 #include <algorithm>
 #include <cstdint>

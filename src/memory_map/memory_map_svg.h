@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "merge/memory_map.h"
+#include "memory_map/memory_map.h"
 
 namespace quarvel {
 

@@ -1,4 +1,4 @@
-#include "merge/hex_records.h"
+#include "records/hex_records.h"
 
 #include <algorithm>
 

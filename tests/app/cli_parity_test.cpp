@@ -15,7 +15,7 @@
 
 #include "app/main_form.h"
 #include "config/cfg_file.h"
-#include "merge/image_writer.h"
+#include "image/image_writer.h"
 #include "support/app_test_support.h"
 #include "table/file_table.h"
 

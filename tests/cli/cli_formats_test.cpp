@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../merge/record_decoder.h"
+#include "../records/record_decoder.h"
 #include "cli_test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../merge/svg_test_reader.h"
+#include "../memory_map/svg_test_reader.h"
 #include "cli_test_support.h"
 
 namespace {

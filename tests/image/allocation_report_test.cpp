@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "merge/allocation_report.h"
+#include "image/allocation_report.h"
 
 using namespace quarvel;
 

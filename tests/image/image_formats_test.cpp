@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "hex/hex_text.h"
-#include "merge/allocation_report.h"
-#include "merge/image_digest.h"
-#include "merge/image_writer.h"
+#include "image/allocation_report.h"
+#include "image/image_digest.h"
+#include "image/image_writer.h"
 #include "platform/pending_file.h"
 #include "merge_test_support.h"
-#include "record_decoder.h"
+#include "../records/record_decoder.h"
 
 using namespace quarvel;
 using namespace merge_test;

@@ -20,8 +20,8 @@
 #include <set>
 #include <vector>
 
-#include "merge/allocation_report.h"
-#include "merge/image_writer.h"
+#include "image/allocation_report.h"
+#include "image/image_writer.h"
 #include "platform/pending_file.h"
 #include "merge_child_process.h"
 #include "merge_test_support.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "hex/hex_text.h"
-#include "merge/allocation_report.h"
-#include "merge/image_writer.h"
+#include "image/allocation_report.h"
+#include "image/image_writer.h"
 #include "merge_test_support.h"
 #include "platform/pending_file.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "merge/image_writer.h"
+#include "image/image_writer.h"
 
 namespace merge_test {
 

@@ -17,8 +17,8 @@
 
 #include "../test_folder.h"
 #include "hex/hex_text.h"
-#include "merge/allocation_report.h"
-#include "merge/image_writer.h"
+#include "image/allocation_report.h"
+#include "image/image_writer.h"
 #include "table/file_table.h"
 
 namespace merge_test {

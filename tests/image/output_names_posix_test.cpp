@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "config/cfg_file.h"
-#include "merge/allocation_report.h"
-#include "merge/image_writer.h"
+#include "image/allocation_report.h"
+#include "image/image_writer.h"
 #include "merge_child_process.h"
 #include "merge_test_support.h"
 #include "platform/pending_file.h"

@@ -21,7 +21,7 @@ my $chinese = qr/[\x{3000}-\x{303F}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]/;
 
 # Files other programs read keep their Chinese whatever the language: the
 # allocation report (and the .Cfg, whose code has none).
-my %keeps = map { $_ => 1 } ('src/merge/allocation_report.cpp');
+my %keeps = map { $_ => 1 } ('src/image/allocation_report.cpp');
 
 sub sources_in {
   my ($dir) = @_;

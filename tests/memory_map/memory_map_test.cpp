@@ -3,7 +3,7 @@
 // under which names, and that making it leaves the table alone.
 
 #include "../test_folder.h"
-#include "merge/memory_map.h"
+#include "memory_map/memory_map.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "merge/memory_map_svg.h"
+#include "memory_map/memory_map_svg.h"
 #include "svg_test_reader.h"
 #include "table/add_file.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "merge/hex_records.h"
-#include "merge/image_digest.h"
+#include "records/hex_records.h"
+#include "image/image_digest.h"
 #include "record_decoder.h"
 
 using namespace quarvel;

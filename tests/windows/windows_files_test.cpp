@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../merge/merge_test_support.h"
+#include "../image/merge_test_support.h"
 #include "config/cfg_file.h"
-#include "merge/allocation_report.h"
-#include "merge/image_writer.h"
+#include "image/allocation_report.h"
+#include "image/image_writer.h"
 #include "platform/file_access.h"
 #include "platform/same_file.h"
 #include "table/source_path.h"
