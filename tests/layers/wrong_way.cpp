@@ -1,0 +1,3 @@
+// Compiled against one core library with QUARVEL_WRONG_WAY naming a header of
+// a library it does not link: the compiler must not find it.
+#include QUARVEL_WRONG_WAY
