@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_copy.h"
+
 namespace quarvel {
 
 ChunkedWriter::ChunkedWriter(FileHandle target, std::function<bool(uint64_t)> afterChunk)
@@ -27,6 +29,11 @@ bool ChunkedWriter::WriteAll(const uint8_t* data, size_t size, uint64_t pos) {
   return true;
 }
 
+bool ChunkedWriter::Written(uint64_t end, uint64_t bytes) {
+  if (behind_) behind_->Settled(end);
+  return !afterChunk_ || afterChunk_(bytes);
+}
+
 ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t byte) {
   if (bufferFill_ != byte) {
     std::memset(buffer_.data(), byte, buffer_.size());
@@ -37,13 +44,24 @@ ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t
     if (!WriteAll(buffer_.data(), chunk, pos)) return Status::WriteFailed;
     pos += chunk;
     length -= chunk;
-    if (afterChunk_ && !afterChunk_(chunk)) return Status::Cancelled;
+    if (!Written(pos, chunk)) return Status::Cancelled;
   }
   return Status::Done;
 }
 
 ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint64_t length) {
-  bufferFill_ = -1;
+  // Until the system refuses, fails or stops short; the buffer then copies
+  // the rest, and its read or write names which file failed.
+  while (length > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
+    const ptrdiff_t n = CopySomeInSystem(source, target_, want, pos);
+    if (n <= 0) break;
+    pos += static_cast<uint64_t>(n);
+    length -= static_cast<uint64_t>(n);
+    copiedBySystem_ += static_cast<uint64_t>(n);
+    if (!Written(pos, static_cast<uint64_t>(n))) return Status::Cancelled;
+  }
+  if (length > 0) bufferFill_ = -1;
   while (length > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(length, buffer_.size()));
     size_t got = 0;
@@ -59,7 +77,7 @@ ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint6
     if (!WriteAll(buffer_.data(), got, pos)) return Status::WriteFailed;
     pos += got;
     length -= got;
-    if (afterChunk_ && !afterChunk_(got)) return Status::Cancelled;
+    if (!Written(pos, got)) return Status::Cancelled;
   }
   return Status::Done;
 }

@@ -1,12 +1,15 @@
 #pragma once
-// Gap fills and source copies through one fixed buffer, so memory stays the
-// same whatever the size of a file or a gap.
+// Gap fills and source copies in pieces, so memory stays the same whatever
+// the size of a file or a gap: sources copied by the system where it can
+// (sharing blocks on copy-on-write file systems), through one fixed buffer
+// where it cannot.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "image/image_digest.h"
 #include "platform/file_access.h"
 
 namespace quarvel {
@@ -24,21 +27,29 @@ class ChunkedWriter {
   // `length` copies of `byte` at `pos`.
   Status Fill(uint64_t pos, uint64_t length, uint8_t byte);
 
-  // The first `length` bytes of `source` at `pos`. SourceShort when the
-  // source ends before.
+  // The first `length` bytes of `source`, from its current position, at
+  // `pos`. SourceShort when the source ends before.
   Status Copy(FileHandle source, uint64_t pos, uint64_t length);
 
   // errno of the last ReadFailed or WriteFailed.
   int error() const { return error_; }
+  // Tells `behind` the end of every piece written, for a layout whose
+  // writes only ever go up: the bytes below it are settled.
+  void SettleInto(DigestBehindWriter* behind) { behind_ = behind; }
+  // Source bytes the system copied without the buffer, so far.
+  uint64_t copiedBySystem() const { return copiedBySystem_; }
 
  private:
   bool WriteAll(const uint8_t* data, size_t size, uint64_t pos);
+  bool Written(uint64_t end, uint64_t bytes);
 
   FileHandle target_;
   std::function<bool(uint64_t)> afterChunk_;
   std::vector<uint8_t> buffer_;
   int bufferFill_ = -1;  // the byte the whole buffer holds, -1 after a copy
   int error_ = 0;
+  DigestBehindWriter* behind_ = nullptr;
+  uint64_t copiedBySystem_ = 0;
 };
 
 }  // namespace quarvel

@@ -120,7 +120,10 @@ class ImageStream {
   enum class Status { Done, Cancelled, ReadFailed, WriteFailed };
 
   ImageStream(FileHandle image, uint64_t size, std::function<bool(uint64_t bytes)> afterChunk)
-      : image_(image), size_(size), afterChunk_(std::move(afterChunk)), buffer_(ChunkedWriter::kChunkSize) {}
+      : image_(image),
+        size_(size),
+        afterChunk_(std::move(afterChunk)),
+        buffers_{std::vector<uint8_t>(ChunkedWriter::kChunkSize), std::vector<uint8_t>(ChunkedWriter::kChunkSize)} {}
 
   void DigestInto(ImageDigester* digester) { digester_ = digester; }
   // `only`: the image ranges to write records for; null for all bytes.
@@ -132,18 +135,19 @@ class ImageStream {
 
   Status Run() {
     size_t span = 0;
-    for (uint64_t pos = 0; pos < size_;) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - pos, buffer_.size()));
+    // The checksums hash one buffer while the next is read into the other.
+    for (uint64_t pos = 0; pos < size_; buffer_ = &buffers_[buffer_ == &buffers_[0] ? 1 : 0]) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - pos, buffer_->size()));
       size_t got = 0;
       while (got < want) {
-        const ptrdiff_t n = ReadSomeAt(image_, buffer_.data() + got, want - got, pos + got);
+        const ptrdiff_t n = ReadSomeAt(image_, buffer_->data() + got, want - got, pos + got);
         if (n <= 0) {
           error_ = n == 0 ? EIO : errno;
           return Status::ReadFailed;
         }
         got += static_cast<size_t>(n);
       }
-      if (digester_) digester_->Add(buffer_.data(), got);
+      if (digester_) digester_->Lend(buffer_->data(), got);
       if (records_ && !Record(pos, got, span)) return Status::WriteFailed;
       pos += got;
       if (afterChunk_ && !afterChunk_(got)) return Status::Cancelled;
@@ -156,11 +160,11 @@ class ImageStream {
  private:
   bool Record(uint64_t pos, size_t got, size_t& span) {
     const uint64_t end = pos + got;
-    if (!only_) return records_->Data(static_cast<uint32_t>(base_ + pos), buffer_.data(), got);
+    if (!only_) return records_->Data(static_cast<uint32_t>(base_ + pos), buffer_->data(), got);
     for (; span < only_->size() && (*only_)[span].start < end; ++span) {
       const uint64_t from = std::max((*only_)[span].start, pos);
       const uint64_t to = std::min((*only_)[span].end, end);
-      if (from < to && !records_->Data(static_cast<uint32_t>(base_ + from), buffer_.data() + (from - pos), to - from)) {
+      if (from < to && !records_->Data(static_cast<uint32_t>(base_ + from), buffer_->data() + (from - pos), to - from)) {
         return false;
       }
       if ((*only_)[span].end > end) break;  // goes on in the next chunk
@@ -171,13 +175,29 @@ class ImageStream {
   FileHandle image_;
   uint64_t size_;
   std::function<bool(uint64_t)> afterChunk_;
-  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> buffers_[2];
+  std::vector<uint8_t>* buffer_ = &buffers_[0];
   ImageDigester* digester_ = nullptr;
   HexRecordWriter* records_ = nullptr;
   uint64_t base_ = 0;
   const std::vector<ImageSpan>* only_ = nullptr;
   int error_ = 0;
 };
+
+// Whether every gap and copy starts at or after the end of the one before:
+// then the bytes below the writer's position never change again.
+bool WritesAscend(const std::vector<RowPlacement>& rows) {
+  uint64_t end = 0;
+  const auto next = [&end](uint64_t start, uint64_t length) {
+    if (length == 0) return true;
+    if (start < end) return false;
+    end = start + length;
+    return true;
+  };
+  return std::all_of(rows.begin(), rows.end(), [&](const RowPlacement& p) {
+    return next(p.gapStart, p.gapLength) && next(p.offset, p.size != 0 ? p.writeLength : 0);
+  });
+}
 
 std::string FileNameOf(const std::string& path) {
   return path.substr(FileNameStart(path));
@@ -228,6 +248,10 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   };
   if (options.progress && !options.progress(0, total)) return Cancelled();
   ChunkedWriter writer(image, afterChunk);
+  // A binary image written upwards is checksummed behind the writer, on
+  // threads of its own; any other from the finished image.
+  std::optional<DigestBehindWriter> behind;
+  if (options.digest && !records && WritesAscend(rows)) writer.SettleInto(&behind.emplace(image));
   const auto writeFailure = [&](int error) {
     return Failure("写入目标文件" + Quoted(targetPath) + "失败：" + Reason(error) + "。");
   };
@@ -275,7 +299,14 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   MergeResult result;
   result.ok = true;
   result.image.size = imageSize;
-  if (reread) {
+  if (behind) {
+    switch (behind->Finish(imageSize, afterChunk)) {
+      case DigestBehindWriter::Status::Done: break;
+      case DigestBehindWriter::Status::Cancelled: return Cancelled();
+      case DigestBehindWriter::Status::ReadFailed: return writeFailure(behind->error());
+    }
+    result.image = result.file = behind->digest();
+  } else if (reread) {
     ImageStream stream(image, imageSize, afterChunk);
     std::optional<ImageDigester> digester;
     if (options.digest) stream.DigestInto(&digester.emplace());

@@ -29,6 +29,7 @@
 #include "merge_child_process.h"
 #include "merge_test_support.h"
 #include "platform/pending_file.h"
+#include "test_mount.h"
 
 using namespace quarvel;
 using namespace merge_test;
@@ -229,58 +230,6 @@ TEST_F(OutputNamesTest, RootReplacingAnotherUsersFilesKeepsWhatIsTheirs) {
     if (aclsKept) EXPECT_EQ(Attribute(f, "system.posix_acl_access"), acl);
   }
 }
-
-// A file system mounted for the test: exFAT through FUSE (no swapping of
-// names, no hard links, no unnamed files) or a FUSE view of a folder (no
-// swapping, no unnamed files). Unmounted when it goes.
-class TestMount {
- public:
-  TestMount(const std::string& kind, const fs::path& base) : base_(base), point_(base / (kind + "_mnt")) {
-    fs::create_directories(point_);
-    if (kind == "exfat") {
-      const fs::path image = base / "exfat.img";
-      fs::resize_file(WriteEmpty(image), 16 << 20);
-      if (!Run("mkfs.exfat -q " + image.string() + " >/dev/null 2>&1 || mkfs.exfat " + image.string() +
-               " >/dev/null 2>&1")) {
-        return;
-      }
-      const std::string loop = Output("losetup -f --show " + image.string() + " 2>/dev/null");
-      if (loop.empty()) return;
-      loop_ = loop;
-      mounted_ = Run("mount.exfat-fuse " + loop_ + " " + point_.string() + " >/dev/null 2>&1");
-    } else {
-      fs::create_directories(base / "bind_src");
-      mounted_ = Run("bindfs " + (base / "bind_src").string() + " " + point_.string() + " >/dev/null 2>&1");
-    }
-  }
-  ~TestMount() {
-    if (mounted_) Run("umount " + point_.string() + " 2>/dev/null || fusermount -u " + point_.string());
-    if (!loop_.empty()) Run("losetup -d " + loop_);
-  }
-  bool mounted() const { return mounted_; }
-  const fs::path& point() const { return point_; }
-
- private:
-  static fs::path WriteEmpty(const fs::path& p) {
-    WriteFile(p, "");
-    return p;
-  }
-  static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
-  static std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-      ::pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-  }
-
-  fs::path base_, point_;
-  std::string loop_;
-  bool mounted_ = false;
-};
 
 // Where names cannot be swapped nor files linked twice: the old image is
 // moved aside under a name of ours first, so a report that cannot take its
