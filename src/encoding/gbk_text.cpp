@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "encoding/utf8_text.h"
 #include "platform/text_conversion.h"
 
 namespace quarvel {
@@ -16,34 +17,17 @@ template <typename UnitAt>
 std::string Utf16UnitsToUtf8(size_t count, UnitAt unitAt) {
   std::string out;
   out.reserve(count + count / 2);
-  const auto append = [&out](char32_t c) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  };
   for (size_t i = 0; i < count; ++i) {
     const char32_t unit = unitAt(i);
     if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count) {
       const char32_t next = unitAt(i + 1);
       if (next >= 0xDC00 && next < 0xE000) {
-        append(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
         ++i;
         continue;
       }
     }
-    append(unit >= 0xD800 && unit < 0xE000 ? char32_t{0xFFFD} : unit);
+    AppendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? char32_t{0xFFFD} : unit);
   }
   return out;
 }

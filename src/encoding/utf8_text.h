@@ -21,6 +21,9 @@ Utf8Step Utf8StepAt(std::string_view bytes, size_t pos);
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Appends a code point's UTF-8 bytes.
+void AppendUtf8(std::string& out, char32_t code);
+
 // Every maximal ill-formed part becomes U+FFFD; well-formed text is returned
 // unchanged.
 std::string RepairUtf8(std::string_view bytes);

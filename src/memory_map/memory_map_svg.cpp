@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
-#include "encoding/utf8_text.h"
+#include "encoding/text_width.h"
 #include "language/language.h"
+#include "memory_map/svg_writer.h"
 #include "platform/path_names.h"
 #include "table/file_name.h"
 
 namespace quarvel {
 
 namespace {
+
+using svg::Num;
+using Svg = svg::Writer;
 
 // Drawing units; the document scales to the width it is shown at.
 constexpr double kWidth = 1000;
@@ -56,19 +59,6 @@ constexpr const char* kHighlightBack = "#fff3cf";
 
 // --- numbers and texts ---
 
-// One decimal at most, whatever the C locale says about decimal points.
-std::string Num(double v) {
-  long long tenths = static_cast<long long>(v * 10 + (v < 0 ? -0.5 : 0.5));
-  std::string s;
-  if (tenths < 0) {
-    s = "-";
-    tenths = -tenths;
-  }
-  s += std::to_string(tenths / 10);
-  if (tenths % 10) s += "." + std::to_string(tenths % 10);
-  return s;
-}
-
 std::string Hex(uint64_t v) {
   static const char digits[] = "0123456789ABCDEF";
   std::string s;
@@ -101,92 +91,6 @@ std::string RangeText(uint64_t start, uint64_t end) {
   return Hex(start) + "–" + Hex(end - 1);
 }
 
-std::vector<char32_t> CodePoints(std::string_view text) {
-  std::vector<char32_t> out;
-  for (size_t pos = 0; pos < text.size();) {
-    const Utf8Step step = Utf8StepAt(text, pos);
-    out.push_back(step.valid ? step.code : U'\uFFFD');
-    pos += step.length;
-  }
-  return out;
-}
-
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-bool IsWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
-         (c >= 0x20000 && c <= 0x3FFFD) || c == U'…' || c == U'“' || c == U'”' || c == U'–';
-}
-
-// A generous estimate of a character's advance in ems, so an elided text
-// fits whichever of the listed faces the viewer has.
-double Ems(char32_t c) {
-  if (IsWide(c)) return 1.0;
-  if (c >= 0x80) return 0.7;
-  switch (c) {
-    case 'i': case 'j': case 'l': case 'I': case '.': case ',': case ':': case ';':
-    case '!': case '|': case '\'': case ' ': case '(': case ')': case '[': case ']':
-      return 0.36;
-    case 'f': case 't': case 'r': case '-': case '/': case '\\':
-      return 0.45;
-    case 'm': case 'w': case 'M': case 'W': case '@': case '%': case '&':
-      return 0.92;
-    default:
-      return c >= 'A' && c <= 'Z' ? 0.72 : 0.62;
-  }
-}
-
-double TextWidth(const std::vector<char32_t>& cps, double fontSize) {
-  double ems = 0;
-  for (char32_t c : cps) ems += Ems(c);
-  return ems * fontSize;
-}
-
-// The text as it fits `maxWidth`: the middle gives way to "…", so the start
-// of a name and its extension both stay.
-std::string Elided(std::string_view text, double fontSize, double maxWidth) {
-  const std::vector<char32_t> cps = CodePoints(text);
-  if (TextWidth(cps, fontSize) <= maxWidth) return std::string(text);
-  const double budget = maxWidth - Ems(U'…') * fontSize;
-  size_t head = 0, tail = 0;
-  double used = 0;
-  while (head + tail < cps.size()) {
-    // Head and tail take turns, the head a little ahead.
-    const bool takeHead = used <= 0 || (head <= tail * 3 / 2 + 1);
-    const char32_t c = takeHead ? cps[head] : cps[cps.size() - 1 - tail];
-    const double w = Ems(c) * fontSize;
-    if (used + w > budget) break;
-    used += w;
-    (takeHead ? head : tail)++;
-  }
-  std::string out;
-  for (size_t i = 0; i < head; ++i) out += Utf8(cps[i]);
-  out += "…";
-  for (size_t i = cps.size() - tail; i < cps.size(); ++i) out += Utf8(cps[i]);
-  return out;
-}
-
 std::string ShownPath(const std::string& path) { return PrintableName(path); }
 
 std::string BaseName(const std::string& path) {
@@ -197,46 +101,6 @@ std::string BaseName(const std::string& path) {
 }
 
 // --- the document ---
-
-using Attrs = std::initializer_list<std::pair<const char*, std::string>>;
-
-class Svg {
- public:
-  void Open(const char* tag, Attrs attrs = {}) {
-    Start(tag, attrs);
-    out_ += ">";
-  }
-  void Close(const char* tag) {
-    out_ += "</";
-    out_ += tag;
-    out_ += ">";
-  }
-  void Leaf(const char* tag, Attrs attrs) {
-    Start(tag, attrs);
-    out_ += "/>";
-  }
-  void Element(const char* tag, Attrs attrs, std::string_view content) {
-    Open(tag, attrs);
-    out_ += XmlEscaped(content);
-    Close(tag);
-  }
-  void Raw(std::string_view text) { out_ += text; }
-  std::string Take() { return std::move(out_); }
-
- private:
-  void Start(const char* tag, Attrs attrs) {
-    out_ += "<";
-    out_ += tag;
-    for (const auto& [name, value] : attrs) {
-      out_ += ' ';
-      out_ += name;
-      out_ += "=\"";
-      out_ += XmlEscaped(value);
-      out_ += '"';
-    }
-  }
-  std::string out_;
-};
 
 struct Line {
   std::string text;
@@ -745,7 +609,7 @@ class Drawing {
                            {"stroke-width", "1"}, {"fill", "none"}});
       const std::string text = Translated(item.text);
       svg_.Element("text", {{"x", Num(x + 28)}, {"y", Num(top + 11)}, {"fill", kInk}}, text);
-      x += 28 + TextWidth(CodePoints(text), 12) + 22;
+      x += 28 + TextWidth(text, 12) + 22;
     }
     svg_.Close("g");
   }
@@ -761,34 +625,6 @@ class Drawing {
 };
 
 }  // namespace
-
-std::string XmlEscaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    const Utf8Step step = Utf8StepAt(text, pos);
-    const char32_t c = step.valid ? step.code : U'\uFFFD';
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) {
-          static const char digits[] = "0123456789ABCDEF";
-          out += "\\u";
-          for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
-        } else if (step.valid) {
-          out.append(text.substr(pos, step.length));
-        } else {
-          out += "\xEF\xBF\xBD";
-        }
-    }
-    pos += step.length;
-  }
-  return out;
-}
 
 std::string MemoryMapSvg(const MemoryMap& map, const MemoryMapSvgOptions& options) {
   return Drawing(map, options).Render();

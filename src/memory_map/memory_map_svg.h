@@ -4,7 +4,6 @@
 // words. The same document serves the terminal's map file and the window.
 
 #include <string>
-#include <string_view>
 
 #include "memory_map/memory_map.h"
 
@@ -17,10 +16,5 @@ struct MemoryMapSvgOptions {
 
 // UTF-8 SVG text. The same map and options always give the same bytes.
 std::string MemoryMapSvg(const MemoryMap& map, const MemoryMapSvgOptions& options = {});
-
-// A text as XML character data or attribute value: markup characters
-// escaped; characters XML cannot carry shown as \uXXXX, bytes that are not
-// UTF-8 as U+FFFD.
-std::string XmlEscaped(std::string_view text);
 
 }  // namespace quarvel

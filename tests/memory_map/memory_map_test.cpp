@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "memory_map/memory_map_svg.h"
+#include "memory_map/svg_writer.h"
 #include "svg_test_reader.h"
 #include "table/add_file.h"
 
