@@ -20,7 +20,7 @@
 #include "hex/hex_text.h"
 #include "language/language.h"
 #include "image/allocation_report.h"
-#include "image/image_layout.h"
+#include "image/merge_plan.h"
 #include "image/image_writer.h"
 #include "image/output_check.h"
 #include "platform/file_access.h"
@@ -266,8 +266,7 @@ int Merge(const Arguments& a) {
   options.lockWait = WaitingNotice(a, "目标文件");
   // Where the records would end depends on the rebuilt layout; past 4 GiB
   // the options asked for the impossible, which is a usage error.
-  const std::vector<RowPlacement> rows = LayOutImage(table, a.insert);
-  const uint64_t size = std::max<uint64_t>(ImageLength(rows), a.padTo.value_or(0));
+  const uint64_t size = PlanMerge(PlanRowsOf(table), a.insert, a.padTo).paddedLength;
   if (options.format != ImageFormat::Binary && options.base + size > (uint64_t{1} << 32)) {
     Fail("an image of " + std::to_string(size) + " bytes at --base 0x" + FormatHex(options.base, 8) +
          " goes beyond 4 GiB");
@@ -285,8 +284,8 @@ int Merge(const Arguments& a) {
   for (const UnreadableSource& m : missing) std::cerr << "quarvel-cli: warning: " << Translated(UnreadableText(m.row, m.path) + "，已按空文件合并。") << '\n';
   if (!a.saveConfig.empty() && !SaveTable(listed, a.saveConfig)) return kExitFailed;
   if (a.json) {
-    std::cout << MergeAsJson(a.target, ReportPathFor(a.target), a.format, result.image, result.file, rows,
-                             a.insert);
+    std::cout << MergeAsJson(a.target, ReportPathFor(a.target), a.format, result.image, result.file,
+                             result.plan.files);
   }
   return kExitOk;
 }

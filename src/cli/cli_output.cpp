@@ -106,7 +106,7 @@ std::string ListAsText(const FileTable& table) {
 
 std::string MergeAsJson(const std::string& image, const std::string& report, const std::string& format,
                         const ImageDigest& digest, const ImageDigest& file,
-                        const std::vector<RowPlacement>& rows, bool insertMode) {
+                        const std::vector<PlannedFile>& rows) {
   std::string out = "{\"image\": " + JsonString(image) + ", \"report\": " + JsonString(report) +
                     ", \"format\": " + JsonString(format) + ", \"size\": " + std::to_string(digest.size) +
                     ", \"crc32\": \"" + Crc32Text(digest.crc32) + "\", \"sha256\": \"" +
@@ -114,12 +114,12 @@ std::string MergeAsJson(const std::string& image, const std::string& report, con
                     ", \"file_crc32\": \"" + Crc32Text(file.crc32) + "\", \"file_sha256\": \"" +
                     Sha256Text(file.sha256) + "\", \"files\": [";
   for (size_t i = 0; i < rows.size(); ++i) {
-    const RowPlacement& p = rows[i];
+    const PlannedFile& p = rows[i];
     out += i == 0 ? "{" : ", {";
     out += "\"row\": " + std::to_string(p.row);
     out += ", \"path\": " + JsonString(p.path);
     out += ", \"offset\": \"0x" + FormatHex(p.offset, 8) + "\"";
-    out += ", \"length\": \"0x" + FormatHex(p.ReportedLength(insertMode), 8) + "\"";
+    out += ", \"length\": \"0x" + FormatHex(p.reportedLength, 8) + "\"";
     out += std::string(", \"locked\": ") + (p.locked ? "true" : "false") + "}";
   }
   return out + "]}\n";

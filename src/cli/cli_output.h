@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/image_digest.h"
-#include "image/image_layout.h"
+#include "image/merge_plan.h"
 #include "table/file_table.h"
 
 namespace quarvel::cli {
@@ -22,7 +22,7 @@ std::string ListAsText(const FileTable& table);
 // written, and every row with the offset and length the report gives it.
 std::string MergeAsJson(const std::string& image, const std::string& report, const std::string& format,
                         const ImageDigest& digest, const ImageDigest& file,
-                        const std::vector<RowPlacement>& rows, bool insertMode);
+                        const std::vector<PlannedFile>& rows);
 
 // A listed file that could not be read, as the merge's refusal names it
 // (without the full stop).

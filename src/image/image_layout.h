@@ -1,6 +1,6 @@
 #pragma once
-// Where every row's bytes go in the target image, worked out from the table
-// alone before anything is written.
+// Each row's placement as the merge plan has it, in the shape the memory map
+// reads until it reads the plan itself (image/merge_plan.h).
 
 #include <cstdint>
 #include <string>
@@ -32,24 +32,5 @@ struct RowPlacement {
 
 // One placement per data row, in table order.
 std::vector<RowPlacement> LayOutImage(const FileTable& table, bool insertMode);
-
-// Every byte the merge writes: all gaps and all copied lengths.
-uint64_t BytesToWrite(const std::vector<RowPlacement>& placements);
-
-// The length of the image the placements write: the furthest end of a gap
-// or a copy (beyond 4 GiB when a file placed near the top runs over).
-uint64_t ImageLength(const std::vector<RowPlacement>& placements);
-
-// A range of image bytes, [start, end).
-struct ImageSpan {
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool operator==(const ImageSpan&) const = default;
-};
-
-// The image bytes a file put there and no later fill covered, ascending,
-// disjoint and with adjacent ranges joined. Rows are written in table
-// order, so where they overlap the last one written decides.
-std::vector<ImageSpan> PlacedFileBytes(const std::vector<RowPlacement>& placements);
 
 }  // namespace quarvel

@@ -10,7 +10,7 @@
 #include "image/allocation_report.h"
 #include "image/chunked_writer.h"
 #include "records/hex_records.h"
-#include "image/image_layout.h"
+#include "image/merge_plan.h"
 #include "image/output_check.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
@@ -41,10 +41,10 @@ MergeResult Cancelled() {
 // anything but a regular file, a link of another user's, or the other one of
 // the pair; asked before writing and again just before the pair is put in
 // place, so a name changed meanwhile is refused with the same words.
-std::string CheckOutputs(const std::vector<RowPlacement>& rows, const std::string& targetPath,
+std::string CheckOutputs(const std::vector<PlannedFile>& rows, const std::string& targetPath,
                          const std::string& reportPath, const MergeOptions& options) {
   std::vector<std::string> sources;
-  for (const RowPlacement& p : rows) sources.push_back(p.source);
+  for (const PlannedFile& p : rows) sources.push_back(p.source);
   for (const auto& [path, role] : {std::pair{targetPath, OutputRole::Target}, std::pair{reportPath, OutputRole::Report}}) {
     if (std::string refusal = RefuseOutput(path, role, sources, options.configFiles); !refusal.empty()) {
       return refusal;
@@ -62,9 +62,9 @@ std::string CheckOutputs(const std::vector<RowPlacement>& rows, const std::strin
 // could forge report lines; a source that cannot be read when sources are
 // required, or that does not fit a 32-bit image; and a pair whose second
 // file could not replace its old one once the first has.
-std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std::string& targetPath,
+std::string CheckBeforeWriting(const std::vector<PlannedFile>& rows, const std::string& targetPath,
                                const std::string& reportPath, const MergeOptions& options) {
-  for (const RowPlacement& p : rows) {
+  for (const PlannedFile& p : rows) {
     // Only a hand-made configuration holds such a name; its line breaks
     // would forge rows of the report.
     if (CheckFileName(p.path) == NameFault::ControlCharacter) {
@@ -75,7 +75,7 @@ std::string CheckBeforeWriting(const std::vector<RowPlacement>& rows, const std:
   if (std::string refusal = CheckOutputs(rows, targetPath, reportPath, options); !refusal.empty()) {
     return refusal;
   }
-  for (const RowPlacement& p : rows) {
+  for (const PlannedFile& p : rows) {
     const auto length = ReadSourceFileLength(p.source);
     if (!length && options.requireSources) {
       return "第 " + std::to_string(p.row) + " 行的源文件" + Quoted(p.source) + "不存在或无法读取。";
@@ -184,21 +184,6 @@ class ImageStream {
   int error_ = 0;
 };
 
-// Whether every gap and copy starts at or after the end of the one before:
-// then the bytes below the writer's position never change again.
-bool WritesAscend(const std::vector<RowPlacement>& rows) {
-  uint64_t end = 0;
-  const auto next = [&end](uint64_t start, uint64_t length) {
-    if (length == 0) return true;
-    if (start < end) return false;
-    end = start + length;
-    return true;
-  };
-  return std::all_of(rows.begin(), rows.end(), [&](const RowPlacement& p) {
-    return next(p.gapStart, p.gapLength) && next(p.offset, p.size != 0 ? p.writeLength : 0);
-  });
-}
-
 std::string FileNameOf(const std::string& path) {
   return path.substr(FileNameStart(path));
 }
@@ -210,16 +195,15 @@ uint8_t FillByteFromText(std::string_view text) { return static_cast<uint8_t>(He
 MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
                        const MergeOptions& options) {
   const std::string reportPath = ReportPathFor(targetPath);
-  const std::vector<RowPlacement> rows = LayOutImage(table, options.insertMode);
+  const MergePlan plan = PlanMerge(PlanRowsOf(table), options.insertMode, options.padTo);
+  const std::vector<PlannedFile>& rows = plan.files;
   if (std::string refusal = CheckBeforeWriting(rows, targetPath, reportPath, options); !refusal.empty()) {
     return Failure(std::move(refusal));
   }
-  const uint64_t length = ImageLength(rows);
-  if (std::string refusal = CheckImageLength(length, options); !refusal.empty()) {
+  if (std::string refusal = CheckImageLength(plan.imageLength, options); !refusal.empty()) {
     return Failure(std::move(refusal));
   }
   const bool records = options.format != ImageFormat::Binary;
-  const uint64_t padded = std::max<uint64_t>(length, options.padTo.value_or(0));
 
   const auto createFailure = [&] {
     return Failure("无法创建目标文件" + Quoted(targetPath) + "：" + Reason(errno) + "。");
@@ -240,7 +224,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   const FileHandle image = records ? scratch.handle() : target.handle();
 
   const bool reread = records || options.digest;
-  const uint64_t total = BytesToWrite(rows) + (padded - length) + (reread ? padded : 0);
+  const uint64_t total = plan.BytesToWrite() + (reread ? plan.paddedLength : 0);
   uint64_t done = 0;
   const auto afterChunk = [&](uint64_t bytes) {
     done += bytes;
@@ -251,63 +235,53 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
   // A binary image written upwards is checksummed behind the writer, on
   // threads of its own; any other from the finished image.
   std::optional<DigestBehindWriter> behind;
-  if (options.digest && !records && WritesAscend(rows)) writer.SettleInto(&behind.emplace(image));
+  if (options.digest && !records && plan.WritesAscend()) writer.SettleInto(&behind.emplace(image));
   const auto writeFailure = [&](int error) {
     return Failure("写入目标文件" + Quoted(targetPath) + "失败：" + Reason(error) + "。");
   };
 
-  AllocationReport report;
-  for (const RowPlacement& p : rows) {
-    if (p.gapLength > 0) {
-      const uint8_t fill = options.fillByte ? options.fillByte() : 0xFF;
-      switch (writer.Fill(p.gapStart, p.gapLength, fill)) {
-        case ChunkedWriter::Status::Done: break;
-        case ChunkedWriter::Status::Cancelled: return Cancelled();
-        default: return writeFailure(writer.error());
-      }
+  // The writes in the plan's order, each file's after its gap; padding last.
+  size_t w = 0;
+  for (int f = 0; f <= static_cast<int>(rows.size()); ++f) {
+    const bool padding = f == static_cast<int>(rows.size());
+    const std::string& path = padding ? targetPath : rows[f].source;
+    // A listed file is opened even when none of its bytes are written: one
+    // that vanished is noticed all the same.
+    OpenedFile source(!padding && rows[f].size != 0 ? OpenSourceFile(path) : kNoFile);
+    if (!padding && rows[f].size != 0 && source.handle() == kNoFile) {
+      return Failure("无法打开源文件" + Quoted(path) + "。");
     }
-    if (p.size != 0) {
-      OpenedFile source(OpenSourceFile(p.source));
-      if (source.handle() == kNoFile) return Failure("无法打开源文件" + Quoted(p.source) + "。");
-      switch (writer.Copy(source.handle(), p.offset, p.writeLength)) {
+    // Copies read a source on from where the one before stopped: a raw
+    // file's writes take it in order from its start.
+    for (; w < plan.writes.size() && (padding || plan.writes[w].file == f); ++w) {
+      const PlannedWrite& write = plan.writes[w];
+      const uint64_t length = write.end - write.start;
+      const bool fill = write.kind == PlannedWrite::Kind::Fill;
+      const uint8_t byte = fill && options.fillByte ? options.fillByte() : 0xFF;
+      switch (fill ? writer.Fill(write.start, length, byte) : writer.Copy(source.handle(), write.start, length)) {
         case ChunkedWriter::Status::Done: break;
         case ChunkedWriter::Status::Cancelled: return Cancelled();
         case ChunkedWriter::Status::SourceShort:
-          return Failure("源文件" + Quoted(p.source) + "比表中的大小短，文件可能已被修改。");
+          return Failure("源文件" + Quoted(path) + "比表中的大小短，文件可能已被修改。");
         case ChunkedWriter::Status::ReadFailed:
-          return Failure("读取源文件" + Quoted(p.source) + "失败：" + Reason(writer.error()) + "。");
+          return Failure("读取源文件" + Quoted(path) + "失败：" + Reason(writer.error()) + "。");
         case ChunkedWriter::Status::WriteFailed: return writeFailure(writer.error());
       }
-    }
-    report.AddRow(p.row, p.path, p.ReportedLength(options.insertMode), p.offset, p.locked);
-  }
-
-  OpenFileStatus written;
-  if (!StatusOf(image, written)) return writeFailure(errno);
-  // The report gives the image as the files made it, padding left out.
-  const uint32_t imageLength = static_cast<uint32_t>(written.length);
-  const uint64_t imageSize = std::max<uint64_t>(written.length, padded);
-  if (imageSize > written.length) {
-    const uint8_t fill = options.fillByte ? options.fillByte() : 0xFF;
-    switch (writer.Fill(written.length, imageSize - written.length, fill)) {
-      case ChunkedWriter::Status::Done: break;
-      case ChunkedWriter::Status::Cancelled: return Cancelled();
-      default: return writeFailure(writer.error());
     }
   }
 
   MergeResult result;
   result.ok = true;
-  result.image.size = imageSize;
+  result.image.size = plan.paddedLength;
   if (behind) {
-    switch (behind->Finish(imageSize, afterChunk)) {
+    switch (behind->Finish(plan.paddedLength, afterChunk)) {
       case DigestBehindWriter::Status::Done: break;
       case DigestBehindWriter::Status::Cancelled: return Cancelled();
       case DigestBehindWriter::Status::ReadFailed: return writeFailure(behind->error());
     }
     result.image = result.file = behind->digest();
   } else if (reread) {
-    ImageStream stream(image, imageSize, afterChunk);
+    ImageStream stream(image, plan.paddedLength, afterChunk);
     std::optional<ImageDigester> digester;
     if (options.digest) stream.DigestInto(&digester.emplace());
     std::optional<ImageDigester> fileDigester;
@@ -321,7 +295,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
           recordError = errno;
           return false;
         });
-    const std::vector<ImageSpan> placed = options.sparse ? PlacedFileBytes(rows) : std::vector<ImageSpan>{};
+    const std::vector<ImageSpan> placed = options.sparse ? plan.FileBytes() : std::vector<ImageSpan>{};
     if (records) {
       stream.RecordsInto(&recordWriter, options.base, options.sparse ? &placed : nullptr);
       if (!recordWriter.Begin(FileNameOf(targetPath))) return writeFailure(recordError);
@@ -337,8 +311,12 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
     result.file = fileDigester ? fileDigester->Finish() : result.image;
   }
 
-  const std::string text = report.Complete(targetPath, imageLength);
+  AllocationReport report;
+  for (const PlannedFile& p : rows) report.AddRow(p.row, p.path, p.reportedLength, p.offset, p.locked);
+  // The report gives the image as the files made it, padding left out.
+  const std::string text = report.Complete(targetPath, static_cast<uint32_t>(plan.imageLength));
   if (!reportFile.WriteAll(text)) return reportFailure();
+  result.plan = plan;
 
   // Merges into the same folder take turns here, so each pair that lands is
   // one merge's image with that merge's report.

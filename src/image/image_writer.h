@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/image_digest.h"
+#include "image/merge_plan.h"
 #include "table/file_table.h"
 
 namespace quarvel {
@@ -68,6 +69,8 @@ struct MergeResult {
   // The same of the target file's own bytes (the records' text for hex
   // output), when the checksums were asked for.
   ImageDigest file;
+  // Where the merge put every row, on success.
+  MergePlan plan;
 };
 
 // The fill byte of a fill box text: the low 8 bits of its hexadecimal value
