@@ -52,6 +52,27 @@ bool UpdateAddresses(FileTable& table, bool insertMode, bool check, const Overla
 bool RebuildAddresses(FileTable& table, bool insertMode, const OverlapWarning& warn,
                       const SizeLookup& sizeOf = {});
 
+// A locked file's bytes, for the overlap test outside a table.
+struct LockedSpan {
+  uint32_t offset = 0;
+  uint32_t size = 0;
+};
+
+// Whether the rebuild warns about these two locked files, in whichever
+// order they are listed.
+bool LockedFilesOverlap(const LockedSpan& a, const LockedSpan& b);
+
+// Every two of `files` that LockedFilesOverlap names, as indexes into
+// `files` (first < second) with the bytes both claim, from the later one's
+// offset (an empty range where one of them is empty).
+struct LockedPair {
+  int first = 0;
+  int second = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+std::vector<LockedPair> OverlappingLockedFiles(const std::vector<LockedSpan>& files);
+
 // Puts the rows back into the order of their index numbers.
 void RestoreRowOrder(FileTable& table);
 

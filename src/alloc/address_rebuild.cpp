@@ -5,6 +5,7 @@
 
 #include "alloc/address_rebuild.h"
 
+#include <algorithm>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -132,6 +133,13 @@ void Reorder(FileTable& table, const Climbs& climbs, bool keepIndexTexts, size_t
   }
 }
 
+// The walk's test of a locked file against the locked file before it.
+bool FailsAfter(const LockedSpan& earlier, const LockedSpan& later) {
+  AddressWalk walk;
+  walk.PassLocked(earlier.offset, earlier.size);
+  return walk.Overlaps(later.offset);
+}
+
 void SetCellIfChanged(FileTable& table, int col, int row, std::string text) {
   if (table.StoredText(col, row) != text) table.SetCell(col, row, std::move(text));
 }
@@ -198,6 +206,35 @@ bool RebuildAddressesWithMoveBudget(FileTable& table, bool insertMode, const Ove
   }
   for (int p = 0; p < n; ++p) SetCellIfChanged(table, colIndex, p + 1, std::to_string(p + 1));
   return true;
+}
+
+bool LockedFilesOverlap(const LockedSpan& a, const LockedSpan& b) {
+  // In offset order the later file is tested against the earlier one; two
+  // at one offset climb past each other, so both orders are tested.
+  if (a.offset == b.offset) return FailsAfter(a, b) || FailsAfter(b, a);
+  return a.offset < b.offset ? FailsAfter(a, b) : FailsAfter(b, a);
+}
+
+std::vector<LockedPair> OverlappingLockedFiles(const std::vector<LockedSpan>& files) {
+  std::vector<int> order(files.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return files[a].offset < files[b].offset; });
+  const auto end = [&](int f) { return uint64_t{files[f].offset} + files[f].size; };
+  std::vector<LockedPair> pairs;
+  // Files met so far that can still meet a later one: those reaching past
+  // the current offset, and those starting at it.
+  std::vector<int> open;
+  for (int f : order) {
+    const uint32_t start = files[f].offset;
+    std::erase_if(open, [&](int e) { return files[e].offset < start && end(e) <= start; });
+    for (int e : open) {
+      if (!LockedFilesOverlap(files[e], files[f])) continue;
+      pairs.push_back({std::min(e, f), std::max(e, f), start, std::min(end(e), end(f))});
+    }
+    open.push_back(f);
+  }
+  return pairs;
 }
 
 bool RebuildAddresses(FileTable& table, bool insertMode, const OverlapWarning& warn,

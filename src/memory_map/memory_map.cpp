@@ -113,34 +113,20 @@ void Sweep(MemoryMap& map, const std::vector<Write>& writes,
   map.imageEnd = pos;
 }
 
-// Locked files whose whole lengths meet, found in one pass in address order:
-// each is paired with the earlier one that reaches furthest. An empty locked
-// file counts where it lies strictly inside another, as the rebuild's test
-// has it.
+// Locked files whose whole lengths meet, every pair the rebuild's overlap
+// test names.
 void FindLockedOverlaps(const MemoryMap& map,
                         std::map<std::pair<int, int>, std::pair<uint64_t, uint64_t>>& pairs) {
   std::vector<int> locked;
-  for (int f = 0; f < static_cast<int>(map.files.size()); ++f)
-    if (map.files[f].placement.locked) locked.push_back(f);
-  const auto end = [&](int f) {
+  std::vector<LockedSpan> spans;
+  for (int f = 0; f < static_cast<int>(map.files.size()); ++f) {
     const RowPlacement& p = map.files[f].placement;
-    return uint64_t{p.offset} + p.size;
-  };
-  std::stable_sort(locked.begin(), locked.end(), [&](int a, int b) {
-    const uint32_t oa = map.files[a].placement.offset, ob = map.files[b].placement.offset;
-    if (oa != ob) return oa < ob;
-    return end(a) < end(b);
-  });
-  int reach = -1;
-  for (int f : locked) {
-    const uint64_t start = map.files[f].placement.offset;
-    if (reach >= 0 && start < end(reach)) {
-      const bool sameStart = start == map.files[reach].placement.offset;
-      if (end(f) > start || !sameStart)
-        ExtendOverlap(pairs, reach, f, start, std::min(end(f), end(reach)));
-    }
-    if (reach < 0 || end(f) > end(reach)) reach = f;
+    if (!p.locked) continue;
+    locked.push_back(f);
+    spans.push_back({p.offset, p.size});
   }
+  for (const LockedPair& o : OverlappingLockedFiles(spans))
+    ExtendOverlap(pairs, locked[o.first], locked[o.second], o.start, o.end);
 }
 
 }  // namespace

@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "alloc/address_assignment.h"
 #include "memory_map/memory_map_svg.h"
 #include "memory_map/svg_writer.h"
 #include "svg_test_reader.h"
@@ -250,6 +255,65 @@ TEST_F(MemoryMapTest, TheHighlightFollowsItsFileThroughTheRebuild) {
     int labelsHighlighted = 0;
     for (const Node* label : doc.Find("g", "label")) labelsHighlighted += label->Attr("data-highlight") == "true";
     EXPECT_EQ(labelsHighlighted, 1);
+  }
+}
+
+TEST_F(MemoryMapTest, EveryPairOfLockedFilesTheRebuildWarnsAboutIsDrawnAsAnOverlap) {
+  // Locked files only; the pairs by row in the order listed. Each pair's two
+  // files rebuilt alone must warn exactly when the map of the whole case
+  // names them.
+  const struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> files;  // size, offset
+    std::set<std::pair<int, int>> overlapping;
+  } cases[] = {
+      {"empty at the other's offset, listed after it", {{0x100, 0x100}, {0, 0x100}}, {{1, 2}}},
+      {"empty at the other's offset, listed before it", {{0, 0x100}, {0x100, 0x100}}, {{1, 2}}},
+      {"two empty at one offset", {{0, 0x100}, {0, 0x100}}, {}},
+      {"empty at the other's end", {{0x100, 0x100}, {0, 0x200}}, {}},
+      {"empty inside the other", {{0x100, 0x100}, {0, 0x180}}, {{1, 2}}},
+      {"touching", {{0x100, 0x100}, {0x100, 0x200}}, {}},
+      {"one byte shared", {{0x100, 0x100}, {0x100, 0x1FF}}, {{1, 2}}},
+      {"nested", {{0x1000, 0}, {0x100, 0x800}}, {{1, 2}}},
+      {"the same bytes", {{0x100, 0x100}, {0x100, 0x100}}, {{1, 2}}},
+      {"running past 4 GiB does not wrap to 0", {{0x200, 0xFFFFFF00}, {0x10, 0x10}}, {}},
+      {"running past 4 GiB", {{0x200, 0xFFFFFF00}, {0x10, 0xFFFFFFF0}}, {{1, 2}}},
+      {"two that overlap inside a third",
+       {{0x3000, 0}, {0x1F00, 0x100}, {0x100, 0x1800}},
+       {{1, 2}, {1, 3}, {2, 3}}},
+  };
+  const auto rowsOf = [](const Case& c, std::vector<int> which) {
+    std::vector<Row> rows;
+    for (int f : which)
+      rows.push_back({"f" + std::to_string(f) + ".bin", c.files[f - 1].first, c.files[f - 1].second, true});
+    return rows;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> all;
+    for (int f = 1; f <= static_cast<int>(c.files.size()); ++f) all.push_back(f);
+    for (bool insert : {false, true}) {
+      SCOPED_TRACE(insert ? "insert" : "truncate");
+      std::set<std::pair<int, int>> drawn;
+      const Node doc = Draw(TableOf(rowsOf(c, all)), insert);
+      for (const Node* g : doc.Find("g", "overlap")) {
+        std::istringstream rows(g->Attr("data-rows"));
+        int a = 0, b = 0;
+        rows >> a >> b;
+        drawn.insert(std::minmax(a, b));
+        EXPECT_EQ(g->First("title")->text.rfind("重叠：", 0), 0u);
+      }
+      EXPECT_EQ(drawn, c.overlapping);
+      for (int a = 1; a <= static_cast<int>(c.files.size()); ++a) {
+        for (int b = a + 1; b <= static_cast<int>(c.files.size()); ++b) {
+          FileTable pair = TableOf(rowsOf(c, {a, b}));
+          int warnings = 0;
+          const bool complete = RebuildAddresses(pair, insert, [&](const LockedOverlap&) { ++warnings; });
+          EXPECT_EQ(!complete, c.overlapping.count({a, b}) == 1) << a << " " << b;
+          EXPECT_EQ(warnings, complete ? 0 : 1);
+        }
+      }
+    }
   }
 }
 
