@@ -1,0 +1,98 @@
+#include "sources/elf_scan.h"
+
+#include <cstring>
+
+namespace quarvel {
+
+namespace {
+
+constexpr uint32_t kPtLoad = 1;
+
+// Reads the fields of one header in the file's byte order.
+class Fields {
+ public:
+  Fields(const uint8_t* bytes, bool bigEndian) : bytes_(bytes), big_(bigEndian) {}
+  uint64_t At(size_t offset, size_t size) const {
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i) {
+      const uint8_t byte = bytes_[big_ ? offset + i : offset + size - 1 - i];
+      value = value << 8 | byte;
+    }
+    return value;
+  }
+
+ private:
+  const uint8_t* bytes_;
+  bool big_;
+};
+
+bool ReadExactly(ByteInput& input, uint64_t pos, uint8_t* buffer, size_t size) {
+  while (size > 0) {
+    const ptrdiff_t got = input.ReadAt(pos, buffer, size);
+    if (got <= 0) return false;
+    pos += static_cast<uint64_t>(got);
+    buffer += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+std::string Field(size_t header, const char* name) {
+  return "phdr[" + std::to_string(header) + "]." + name;
+}
+
+}  // namespace
+
+std::string ElfMessage(const std::string& name, const std::string& field, const std::string& reason) {
+  return "源文件\"" + name + "\"的 ELF 字段 " + field + "：" + reason + "。";
+}
+
+std::string ScanElf(ByteInput& input, const std::string& name, SourceImage& image) {
+  const uint64_t length = input.Length();
+  uint8_t header[64] = {};
+  if (length < 16 || !ReadExactly(input, 0, header, 16)) return ElfMessage(name, "e_ident", "超出文件范围");
+  if (std::memcmp(header, "\x7F" "ELF", 4) != 0) return ElfMessage(name, "e_ident", "取值无效");
+  const uint8_t elfClass = header[4];
+  const uint8_t elfData = header[5];
+  if (elfClass != 1 && elfClass != 2) return ElfMessage(name, "e_ident[EI_CLASS]", "取值无效");
+  if (elfData != 1 && elfData != 2) return ElfMessage(name, "e_ident[EI_DATA]", "取值无效");
+  const bool wide = elfClass == 2;
+  const size_t headerSize = wide ? 64 : 52;
+  if (length < headerSize || !ReadExactly(input, 0, header, headerSize)) {
+    return ElfMessage(name, "e_ehsize", "超出文件范围");
+  }
+  const Fields file(header, elfData == 2);
+  const uint64_t phoff = wide ? file.At(32, 8) : file.At(28, 4);
+  const uint64_t phentsize = wide ? file.At(54, 2) : file.At(42, 2);
+  const uint64_t phnum = wide ? file.At(56, 2) : file.At(44, 2);
+  if (phnum == 0) return {};
+  const size_t entrySize = wide ? 56 : 32;
+  if (phentsize < entrySize) return ElfMessage(name, "e_phentsize", "取值无效");
+  if (phoff > length || phnum * phentsize > length - phoff) {
+    return ElfMessage(name, "e_phoff", "程序头表超出文件范围");
+  }
+  uint8_t entry[56];
+  for (size_t i = 0; i < phnum; ++i) {
+    if (!ReadExactly(input, phoff + i * phentsize, entry, entrySize)) {
+      return ElfMessage(name, "e_phoff", "无法读取");
+    }
+    const Fields ph(entry, elfData == 2);
+    if (ph.At(0, 4) != kPtLoad) continue;
+    const uint64_t offset = wide ? ph.At(8, 8) : ph.At(4, 4);
+    const uint64_t paddr = wide ? ph.At(24, 8) : ph.At(12, 4);
+    const uint64_t filesz = wide ? ph.At(32, 8) : ph.At(16, 4);
+    if (filesz == 0) continue;
+    if (offset > length || filesz > length - offset) {
+      return ElfMessage(name, Field(i, "p_offset") + "/p_filesz", "段超出文件范围");
+    }
+    if (paddr >= (uint64_t{1} << 32) || filesz >= (uint64_t{1} << 32) ||
+        filesz > (uint64_t{1} << 32) - paddr) {
+      return ElfMessage(name, Field(i, "p_paddr"), "段超出 4 GiB 地址范围");
+    }
+    image.extents.push_back({static_cast<uint32_t>(paddr), static_cast<uint32_t>(filesz), offset,
+                             static_cast<uint32_t>(i)});
+  }
+  return {};
+}
+
+}  // namespace quarvel

@@ -1,0 +1,45 @@
+#include "sources/source_layout.h"
+
+namespace quarvel {
+
+FileInput::FileInput(FileHandle file) : file_(file) {
+  OpenFileStatus status;
+  if (StatusOf(file, status)) length_ = status.length;
+}
+
+ptrdiff_t FileInput::ReadAt(uint64_t pos, void* buffer, size_t size) {
+  if (pos >= length_) return 0;
+  if (size > length_ - pos) size = static_cast<size_t>(length_ - pos);
+  return ReadSomeAt(file_, buffer, size, pos);
+}
+
+uint32_t SourceLayout::Size() const {
+  if (!error.empty()) return 0;
+  return HasData() ? image.span : static_cast<uint32_t>(length);
+}
+
+SourceLayout ReadSourceLayout(const std::string& path) {
+  SourceLayout layout;
+  layout.namedFormat = FormatFromName(path);
+  OpenedFile file(OpenSourceFile(path));
+  if (file.handle() == kNoFile) return layout;
+  OpenFileStatus status;
+  if (!StatusOf(file.handle(), status)) return layout;
+  layout.opened = true;
+  layout.length = status.length;
+  layout.image.fileLength = status.length;
+  // Only regular files are read for their content: a FIFO or device is
+  // never read ahead of the merge.
+  if (layout.namedFormat == SourceFormat::Raw || status.kind != FileKind::Regular) return layout;
+  FileInput input(file.handle());
+  if (!ContentIs(layout.namedFormat, input)) return layout;
+  layout.error = ScanSource(layout.namedFormat, input, path, layout.image);
+  if (!layout.error.empty()) layout.image = SourceImage{SourceFormat::Raw, {}, 0, 0, status.length};
+  return layout;
+}
+
+std::string RawDespiteNameNote(const std::string& path, SourceFormat namedFormat) {
+  return std::string("源文件\"") + path + "\"的内容不是 " + FormatName(namedFormat) + "，按原始字节读取。";
+}
+
+}  // namespace quarvel

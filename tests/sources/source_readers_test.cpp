@@ -1,0 +1,171 @@
+// The readers on their own: broken input refused with the file and line (or
+// ELF field), runs read back from any point, and the format decided from the
+// name and the content together.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../test_folder.h"
+#include "elf_maker.h"
+#include "record_text.h"
+#include "source_fuzz_check.h"
+#include "sources/source_layout.h"
+
+using namespace quarvel;
+using namespace quarvel::test;
+
+namespace {
+
+struct BadInput {
+  const char* what;
+  SourceFormat format;
+  std::string bytes;
+  std::string message;
+};
+
+std::string Elf32(const std::vector<ElfSegment>& segments) { return MakeElf(false, false, segments); }
+
+// Sets a field of a made ELF file: `size` bytes little-endian at `at`.
+std::string Patched(std::string elf, size_t at, uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) elf[at + i] = static_cast<char>(value >> (8 * i));
+  return elf;
+}
+
+TEST(SourceReaders, RefuseBrokenInputNamingTheFileAndTheLineOrField) {
+  const std::string ok = IntelRecord(0, 0x10, "ABCD");
+  const std::string seg = IntelRecord(4, 0, Word(0x0800));
+  const std::string elf = Elf32({{0x1000, 0x1000, "abcdefgh"}});
+  const std::vector<BadInput> cases = {
+      {"checksum", SourceFormat::IntelHex, seg + IntelRecord(0, 0, "AB", 1),
+       "源文件\"f\"第 2 行：校验和错误。"},
+      {"unknown type", SourceFormat::IntelHex, ok + IntelRecord(6, 0, ""), "源文件\"f\"第 2 行：未知的记录类型 06。"},
+      {"count larger than the data", SourceFormat::IntelHex, ":0400000041429A\n",
+       "源文件\"f\"第 1 行：记录长度错误。"},
+      {"odd digit count", SourceFormat::IntelHex, ok + ":0000000\n", "源文件\"f\"第 2 行：记录长度错误。"},
+      {"extended address of one byte", SourceFormat::IntelHex, IntelRecord(4, 0, "\x08"),
+       "源文件\"f\"第 1 行：记录长度错误。"},
+      {"line far too long", SourceFormat::IntelHex, ok + ":" + std::string(3000, '0') + "\n",
+       "源文件\"f\"第 2 行：记录长度错误。"},
+      {"not a record", SourceFormat::IntelHex, ok + "\n" + "hello\n", "源文件\"f\"第 3 行：不是 Intel HEX 记录。"},
+      {"not hex digits", SourceFormat::IntelHex, ":02000000AZ0012\n", "源文件\"f\"第 1 行：记录含有非十六进制字符。"},
+      {"record past 4 GiB", SourceFormat::IntelHex, IntelRecord(4, 0, Word(0xFFFF)) + IntelRecord(0, 0xFFFC, "12345"),
+       "源文件\"f\"第 2 行：记录超出 4 GiB 地址范围。"},
+      {"records overlapping", SourceFormat::IntelHex, ok + IntelRecord(0, 0x100, "xy") + IntelRecord(0, 0x12, "EF"),
+       "源文件\"f\"第 3 行：与第 1 行起的数据重叠（地址 0x00000012）。"},
+      {"span of 4 GiB", SourceFormat::IntelHex,
+       IntelRecord(0, 0, "a") + IntelRecord(4, 0, Word(0xFFFF)) + IntelRecord(0, 0xFFFF, "z"),
+       "源文件\"f\"的数据从 0x00000000 到 0xFFFFFFFF，跨度达到 4 GiB，无法放入 32 位地址的目标文件。"},
+      {"S-record checksum", SourceFormat::SRecord, SRecord(0, 0, "hdr") + SRecord(1, 0x100, "data", 3),
+       "源文件\"f\"第 2 行：校验和错误。"},
+      {"S4", SourceFormat::SRecord, SRecord(1, 0, "a") + "S4030000FC\n", "源文件\"f\"第 2 行：未知的记录类型 S4。"},
+      {"S-record count", SourceFormat::SRecord, "S107000041BB\n", "源文件\"f\"第 1 行：记录长度错误。"},
+      {"S3 count shorter than its address", SourceFormat::SRecord, "S3020000\n", "源文件\"f\"第 1 行：记录长度错误。"},
+      {"S3 past 4 GiB", SourceFormat::SRecord, SRecord(3, 0xFFFFFFFE, "abc"),
+       "源文件\"f\"第 1 行：记录超出 4 GiB 地址范围。"},
+      {"S-records overlapping", SourceFormat::SRecord, SRecord(2, 0x10000, "abcd") + SRecord(2, 0xFFFE, "xyz"),
+       "源文件\"f\"第 2 行：与第 1 行起的数据重叠（地址 0x00010000）。"},
+      {"ELF cut in its header", SourceFormat::Elf, elf.substr(0, 40), "源文件\"f\"的 ELF 字段 e_ehsize：超出文件范围。"},
+      {"ELF class", SourceFormat::Elf, Patched(elf, 4, 3, 1), "源文件\"f\"的 ELF 字段 e_ident[EI_CLASS]：取值无效。"},
+      {"ELF byte order", SourceFormat::Elf, Patched(elf, 5, 0, 1), "源文件\"f\"的 ELF 字段 e_ident[EI_DATA]：取值无效。"},
+      {"program headers past the end", SourceFormat::Elf, Patched(elf, 28, 0xFFFFFF00, 4),
+       "源文件\"f\"的 ELF 字段 e_phoff：程序头表超出文件范围。"},
+      {"65535 program headers in a small file", SourceFormat::Elf, Patched(elf, 44, 0xFFFF, 2),
+       "源文件\"f\"的 ELF 字段 e_phoff：程序头表超出文件范围。"},
+      {"program header entry too small", SourceFormat::Elf, Patched(elf, 42, 16, 2),
+       "源文件\"f\"的 ELF 字段 e_phentsize：取值无效。"},
+      {"segment past the end", SourceFormat::Elf, Patched(elf, 52 + 16, 0x10000, 4),
+       "源文件\"f\"的 ELF 字段 phdr[0].p_offset/p_filesz：段超出文件范围。"},
+      {"segment past 4 GiB", SourceFormat::Elf, MakeElf(true, false, {{0xFFFFFFFC, 0, "abcdefgh"}}),
+       "源文件\"f\"的 ELF 字段 phdr[0].p_paddr：段超出 4 GiB 地址范围。"},
+      {"segments overlapping", SourceFormat::Elf, Elf32({{0x1000, 0, "abcdefgh"}, {0x2000, 0, "x"}, {0x1004, 0, "ijkl"}}),
+       "源文件\"f\"的 ELF 字段 phdr[2].p_paddr：与程序头 0 的数据重叠（地址 0x00001004）。"},
+  };
+  for (const BadInput& c : cases) {
+    MemoryInput input(c.bytes);
+    SourceImage image;
+    EXPECT_EQ(ScanSource(c.format, input, "f", image), c.message) << c.what;
+    EXPECT_TRUE(image.extents.empty()) << c.what;
+    EXPECT_EQ(CheckSourceInput(c.format, c.bytes), "") << c.what;
+  }
+}
+
+// Reading a run from its middle decodes from the run's first record; reading
+// on continues without starting again; an extended address record between
+// two records of a run is passed over.
+TEST(SourceReaders, RunsReadBackFromAnyPointInPieces) {
+  const std::string data = DataPattern(3, 200000);
+  const std::vector<std::pair<SourceFormat, std::string>> files = {
+      {SourceFormat::IntelHex, IntelData(0x0800F000, data, 16)},
+      {SourceFormat::SRecord, [&] {
+         std::string text = SRecord(0, 0, "x");
+         for (size_t i = 0; i < data.size(); i += 64) text += SRecord(3, 0x0800F000 + i, data.substr(i, 64));
+         return text + SRecord(7, 0, "");
+       }()},
+      {SourceFormat::Elf, MakeElf(true, true, {{0x0800F000, 0, data}})},
+  };
+  for (const auto& [format, bytes] : files) {
+    MemoryInput input(bytes);
+    SourceImage image;
+    ASSERT_EQ(ScanSource(format, input, "f", image), "");
+    EXPECT_EQ(image.lowest, 0x0800F000u);
+    EXPECT_EQ(image.span, data.size());
+    ExtentReader reader(input, image, "f");
+    std::string back(data.size(), '\0');
+    // Odd piece sizes, each extent from its end half first, then its start.
+    for (size_t i = 0; i < image.extents.size(); ++i) {
+      const DataExtent& e = image.extents[i];
+      uint8_t* at = reinterpret_cast<uint8_t*>(back.data()) + (e.address - image.lowest);
+      const uint32_t half = e.length / 2 + 1;
+      ASSERT_EQ(reader.Read(i, half, e.length - half, at + half), "");
+      for (uint32_t done = 0; done < half;) {
+        const uint32_t n = std::min<uint32_t>(777, half - done);
+        ASSERT_EQ(reader.Read(i, done, n, at + done), "");
+        done += n;
+      }
+    }
+    EXPECT_TRUE(back == data) << static_cast<int>(format);
+    EXPECT_EQ(CheckSourceInput(format, bytes), "");
+  }
+}
+
+TEST(SourceLayout, FormatFromTheNameAndTheContentTogether) {
+  namespace fs = std::filesystem;
+  const fs::path dir = quarvel::testing::FreshTestFolder("quarvel-sources-");
+  const std::string hex = IntelData(0x08000000, "ABCD") + IntelRecord(1, 0, "");
+  const std::string srec = SRecord(1, 0x100, "xyz") + SRecord(9, 0, "");
+  const std::string elf = MakeElf(false, true, {{0x2000, 0, "elf!"}});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    SourceFormat read;
+    bool rawDespiteName;
+    uint32_t size;
+  } cases[] = {
+      {"boot.hex", hex, SourceFormat::IntelHex, false, 4},
+      {"BOOT.IHX", "\r\n  " + hex, SourceFormat::IntelHex, false, 4},
+      {"table.hex", "\x01\x02\x03", SourceFormat::Raw, true, 3},
+      {"hex.bin", hex, SourceFormat::Raw, false, static_cast<uint32_t>(hex.size())},
+      {"app.s19", srec, SourceFormat::SRecord, false, 3},
+      {"app.mot", srec, SourceFormat::SRecord, false, 3},
+      {"app.srec", hex, SourceFormat::Raw, true, static_cast<uint32_t>(hex.size())},
+      {"app.AXF", elf, SourceFormat::Elf, false, 4},
+      {"a.out", "#!/bin/sh\n", SourceFormat::Raw, true, 10},
+      {"empty.hex", "", SourceFormat::Raw, true, 0},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+    const SourceLayout layout = ReadSourceLayout((dir / c.name).string());
+    EXPECT_TRUE(layout.opened) << c.name;
+    EXPECT_EQ(layout.error, "") << c.name;
+    EXPECT_EQ(layout.image.format, c.read) << c.name;
+    EXPECT_EQ(layout.RawDespiteName(), c.rawDespiteName) << c.name;
+    EXPECT_EQ(layout.Size(), c.size) << c.name;
+  }
+  const SourceLayout missing = ReadSourceLayout((dir / "none.hex").string());
+  EXPECT_FALSE(missing.opened);
+  EXPECT_FALSE(missing.RawDespiteName());
+  fs::remove_all(dir);
+}
+
+}  // namespace
