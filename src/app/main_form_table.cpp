@@ -124,7 +124,10 @@ void TForm1::AddBinFile(const QString& fileName, uint32_t offset, bool lock) {
 }
 
 void TForm1::AddPath(const std::string& path, uint32_t offset, bool lock, bool cameAsText) {
-  AddOutcome outcome = quarvel::AddBinFile(table_, path, offset, lock);
+  // An Intel HEX, S-record or ELF file goes to its own lowest address unless
+  // the lock box puts it at the typed offset.
+  std::string refusal;
+  AddOutcome outcome = quarvel::AddBinFile(table_, path, offset, lock, 0, &refusal);
   // A name from the browse dialog or the path box that was not UTF-8 on disk
   // now holds U+FFFD and names no file: say why rather than that it is missing.
   if (outcome == AddOutcome::FileMissing && cameAsText &&
@@ -144,6 +147,10 @@ void TForm1::AddPath(const std::string& path, uint32_t offset, bool lock, bool c
     case AddOutcome::NameHasControl:
       ShowMessageBox(this, Q(NameRefusalMessage(outcome, path)), tr("错误"),
                      BoxIcon::Error);
+      TakeFocus();
+      return;
+    case AddOutcome::SourceRefused:
+      ShowMessageBox(this, Q(refusal), tr("错误"), BoxIcon::Error);
       TakeFocus();
       return;
     case AddOutcome::Added:

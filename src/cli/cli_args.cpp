@@ -18,7 +18,7 @@ bool IsCommand(const std::string& word) {
 bool Accepts(const std::string& command, const std::string& option) {
   if (option == "--help" || option == "-h") return true;
   if (option == "--wait") return command == "add" || command == "rebuild" || command == "merge";
-  if (command == "add") return option == "--offset" || option == "--lock";
+  if (command == "add") return option == "--offset" || option == "--lock" || option == "--base";
   if (command == "rebuild") return option == "--insert";
   if (command == "merge")
     return option == "-o" || option == "--output" || option == "--fill" || option == "--insert" ||
@@ -310,14 +310,20 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
 
 std::string HelpText(const std::string& command) {
   if (command == "add")
-    return "usage: quarvel-cli add CONFIG [--offset N] [--lock] [--wait SECONDS] FILE...\n"
+    return "usage: quarvel-cli add CONFIG [--offset N] [--lock] [--base N] [--wait SECONDS]\n"
+           "       FILE...\n"
            "\n"
            "Adds each FILE to the list in CONFIG (a new list when CONFIG does not exist) and\n"
            "saves it. --offset N places the first FILE at N, locked there; --lock alone locks\n"
            "the first FILE at 0. The other files follow unlocked, placed after the files above\n"
-           "them. Every FILE is checked first: if one is missing, a folder or a device, none\n"
-           "is added, CONFIG is left as it was (or not created) and every refused FILE is\n"
-           "named. A relative FILE is stored relative to CONFIG's folder (fw/boot.bin with\n"
+           "them. An Intel HEX (.hex .ihex .ihx), S-record (.srec .s19 .s28 .s37 .mot) or ELF\n"
+           "(.elf .axf .out) FILE is its data from its lowest address to its highest (ELF:\n"
+           "the file bytes of its PT_LOAD segments at their physical addresses), holes\n"
+           "filled; it is locked at its lowest address less --base N (default 0), unless\n"
+           "--offset places it. A FILE with such a name whose content is not that format is\n"
+           "raw bytes, and said so on stderr. Every FILE is checked first: if one is\n"
+           "missing, a folder, a device or a broken record or ELF file, none is added,\n"
+           "CONFIG is left as it was (or not created) and every refused FILE is named. A relative FILE is stored relative to CONFIG's folder (fw/boot.bin with\n"
            "fw/flash.Cfg is stored as boot.bin). At most 100 files in a list.\n"
            "\n"
            "Numbers: 0x1000 is hexadecimal, 4096 decimal; k and M multiply by 1024 and\n"
@@ -351,6 +357,9 @@ std::string HelpText(const std::string& command) {
            "OFFSET is locked there, a FILE without one follows the file above it. One FILE\n"
            "without an OFFSET is CONFIG when it is named *.Cfg or is a project file, and a\n"
            "source otherwise. --save-config writes the list as a project file after the merge.\n"
+           "An Intel HEX, S-record or ELF FILE (named as for add) is its data from its lowest\n"
+           "address on, holes filled; without an OFFSET it is locked at its lowest address\n"
+           "less --base. A broken one is a failure naming the file and the line or ELF field.\n"
            "\n"
            "Locked files that overlap are a failure with nothing written, naming both files\n"
            "and their addresses; --allow-overlap warns and merges them as the window does\n"
@@ -399,7 +408,7 @@ std::string HelpText(const std::string& command) {
          "Works on the same .Cfg project files as the Quarvel window.\n"
          "\n"
          "commands:\n"
-         "  add CONFIG [--offset N] [--lock] FILE...      add files to a list\n"
+         "  add CONFIG [--offset N] [--lock] [--base N] FILE...  add files to a list\n"
          "  rebuild CONFIG [--insert]                     put the list into address order\n"
          "  merge CONFIG -o TARGET [options]              write the image and its report\n"
          "  merge -o TARGET [options] [OFFSET] FILE...    the same without a project file\n"

@@ -28,6 +28,7 @@
 #include "platform/same_file.h"
 #include "platform/pending_file.h"
 #include "platform/program_arguments.h"
+#include "sources/source_layout.h"
 #include "table/add_file.h"
 #include "table/file_name.h"
 #include "table/file_table.h"
@@ -113,7 +114,17 @@ std::string Refusal(const std::string& file) {
   if (kind != FileKind::Regular) {
     return "添加的文件" + QuotedPath(PrintableName(file)) + "是" + SpecialKind(kind) + "，不是普通文件，不能添加。";
   }
-  return {};
+  return ReadSourceLayout(file).error;
+}
+
+// Says on stderr which listed files are read as raw bytes although their
+// names promise records or ELF.
+void NoteRawDespiteName(const std::string& path) {
+  const SourceLayout layout = ReadSourceLayout(path);
+  if (layout.RawDespiteName()) {
+    std::cerr << "quarvel-cli: warning: " << Translated(RawDespiteNameNote(PrintableName(path), layout.namedFormat))
+              << '\n';
+  }
 }
 
 struct NewRow {
@@ -124,7 +135,7 @@ struct NewRow {
 
 // All or nothing: every file is checked before any is listed, and each
 // refused file is named; a refusal leaves the table as it was.
-bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string& config) {
+bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string& config, uint32_t base) {
   bool refused = false;
   for (const NewRow& row : rows) {
     if (std::string refusal = Refusal(row.file); !refusal.empty()) {
@@ -140,10 +151,13 @@ bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string
   for (const NewRow& row : rows) {
     // Given from the current folder, listed from the configuration's.
     const std::string listed = RebaseSourcePath(row.file, "", table.SourceFolder());
-    if (AddBinFile(table, listed, row.offset, row.lock) != AddOutcome::Added) {
-      Fail(kMsgFileMissing, PrintableName(row.file));  // gone since the check
-      return false;
+    std::string refusal;
+    switch (AddBinFile(table, listed, row.offset, row.lock, base, &refusal)) {
+      case AddOutcome::Added: break;
+      case AddOutcome::SourceRefused: Fail(refusal); return false;
+      default: Fail(kMsgFileMissing, PrintableName(row.file)); return false;  // gone since the check
     }
+    NoteRawDespiteName(row.file);
   }
   return true;
 }
@@ -157,7 +171,7 @@ int Add(const Arguments& a) {
   for (const std::string& file : a.files) {
     rows.push_back({file, a.offset.value_or(0), rows.empty() && (a.lock || a.offset.has_value())});
   }
-  if (!AddAll(table, rows, a.config)) return kExitFailed;
+  if (!AddAll(table, rows, a.config, a.base.value_or(0))) return kExitFailed;
   return SaveTable(table, a.config) ? kExitOk : kExitFailed;
 }
 
@@ -197,12 +211,12 @@ bool IsLoneSource(const std::string& operand) {
 
 // The list a merge of files merges: each file locked at the offset given
 // before it, the others after the files above them.
-bool ListSources(FileTable& table, const std::vector<SourceOperand>& sources) {
+bool ListSources(FileTable& table, const std::vector<SourceOperand>& sources, uint32_t base) {
   SetUpTable(table);
   table.SetSourceFolder({});  // named from the current folder
   std::vector<NewRow> rows;
   for (const SourceOperand& s : sources) rows.push_back({s.path, s.offset.value_or(0), s.offset.has_value()});
-  return AddAll(table, rows, {});
+  return AddAll(table, rows, {}, base);
 }
 
 int Merge(const Arguments& a) {
@@ -213,7 +227,21 @@ int Merge(const Arguments& a) {
     return kExitUsage;
   }
   FileTable table;
-  if (sources.empty() ? !LoadTable(table, a.config, false) : !ListSources(table, sources)) return kExitFailed;
+  if (sources.empty() ? !LoadTable(table, a.config, false) : !ListSources(table, sources, a.base.value_or(0))) {
+    return kExitFailed;
+  }
+  if (sources.empty()) {
+    // Broken record or ELF files are named with their line or field rather
+    // than as unreadable.
+    for (int r = 1; r < table.RowCount(); ++r) {
+      const SourceLayout layout = ReadSourceLayout(table.SourcePath(r));
+      if (!layout.error.empty()) {
+        Fail(layout.error);
+        return kExitFailed;
+      }
+      NoteRawDespiteName(table.SourcePath(r));
+    }
+  }
   const FileTable listed = table;
   if (table.RowCount() <= 2 && !IsExistingFile(table.SourcePath(1))) {
     Fail("nothing to merge: the list names no existing file:", a.config);

@@ -82,4 +82,19 @@ ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint6
   return Status::Done;
 }
 
+ChunkedWriter::Status ChunkedWriter::CopyFrom(DataSource& source, uint64_t from, uint64_t pos,
+                                              uint64_t length) {
+  bufferFill_ = -1;
+  while (length > 0) {
+    const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(length, buffer_.size()));
+    if (!source.Read(from, chunk, buffer_.data()).empty()) return Status::SourceShort;
+    if (!WriteAll(buffer_.data(), chunk, pos)) return Status::WriteFailed;
+    from += chunk;
+    pos += chunk;
+    length -= chunk;
+    if (!Written(pos, chunk)) return Status::Cancelled;
+  }
+  return Status::Done;
+}
+
 }  // namespace quarvel

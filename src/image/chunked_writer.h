@@ -11,6 +11,7 @@
 
 #include "image/image_digest.h"
 #include "platform/file_access.h"
+#include "sources/source_image.h"
 
 namespace quarvel {
 
@@ -30,6 +31,11 @@ class ChunkedWriter {
   // The first `length` bytes of `source`, from its current position, at
   // `pos`. SourceShort when the source ends before.
   Status Copy(FileHandle source, uint64_t pos, uint64_t length);
+
+  // `length` bytes of a file with data at addresses, from `from` in its
+  // byte source, at `pos`. SourceShort when the file no longer reads as it
+  // did when it was scanned.
+  Status CopyFrom(DataSource& source, uint64_t from, uint64_t pos, uint64_t length);
 
   // errno of the last ReadFailed or WriteFailed.
   int error() const { return error_; }

@@ -17,6 +17,7 @@
 #include "platform/pending_file.h"
 #include "platform/same_file.h"
 #include "table/file_name.h"
+#include "sources/source_layout.h"
 #include "table/source_file.h"
 
 namespace quarvel {
@@ -195,7 +196,28 @@ uint8_t FillByteFromText(std::string_view text) { return static_cast<uint8_t>(He
 MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
                        const MergeOptions& options) {
   const std::string reportPath = ReportPathFor(targetPath);
-  const MergePlan plan = PlanMerge(PlanRowsOf(table), options.insertMode, options.padTo);
+  // How each source is read is decided from the file now, as it is merged:
+  // an Intel HEX, S-record or ELF file places the extents of its data in its
+  // span, and the holes between them are filled.
+  std::vector<PlanRow> planRows = PlanRowsOf(table);
+  std::vector<SourceImage> data(planRows.size());  // format Raw for raw files
+  for (size_t f = 0; f < planRows.size(); ++f) {
+    PlanRow& row = planRows[f];
+    if (row.size == 0) continue;
+    SourceLayout layout = ReadSourceLayout(row.source);
+    if (!layout.error.empty()) return Failure(std::move(layout.error));
+    if (!layout.HasData()) continue;
+    row.extents.clear();
+    const std::vector<uint64_t> from = SourceOffsets(layout.image);
+    for (size_t i = 0; i < layout.image.extents.size(); ++i) {
+      const DataExtent& e = layout.image.extents[i];
+      const uint32_t at = e.address - layout.image.lowest;
+      if (at >= row.size) break;
+      row.extents.push_back({at, std::min(e.length, row.size - at), from[i]});
+    }
+    data[f] = std::move(layout.image);
+  }
+  const MergePlan plan = PlanMerge(planRows, options.insertMode, options.padTo);
   const std::vector<PlannedFile>& rows = plan.files;
   if (std::string refusal = CheckBeforeWriting(rows, targetPath, reportPath, options); !refusal.empty()) {
     return Failure(std::move(refusal));
@@ -253,12 +275,19 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
     }
     // Copies read a source on from where the one before stopped: a raw
     // file's writes take it in order from its start.
+    // A file with data at addresses is read through its byte source.
+    const bool hasData = !padding && data[f].format != SourceFormat::Raw;
+    std::optional<FileInput> input;
+    std::optional<DataSource> dataSource;
+    if (hasData) dataSource.emplace(input.emplace(source.handle()), data[f], path);
     for (; w < plan.writes.size() && (padding || plan.writes[w].file == f); ++w) {
       const PlannedWrite& write = plan.writes[w];
       const uint64_t length = write.end - write.start;
       const bool fill = write.kind == PlannedWrite::Kind::Fill;
       const uint8_t byte = fill && options.fillByte ? options.fillByte() : 0xFF;
-      switch (fill ? writer.Fill(write.start, length, byte) : writer.Copy(source.handle(), write.start, length)) {
+      switch (fill      ? writer.Fill(write.start, length, byte)
+              : hasData ? writer.CopyFrom(*dataSource, write.from, write.start, length)
+                        : writer.Copy(source.handle(), write.start, length)) {
         case ChunkedWriter::Status::Done: break;
         case ChunkedWriter::Status::Cancelled: return Cancelled();
         case ChunkedWriter::Status::SourceShort:

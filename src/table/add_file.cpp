@@ -3,17 +3,33 @@
 #include <charconv>
 
 #include "hex/hex_text.h"
+#include "sources/source_layout.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
 
 namespace quarvel {
 
-AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock) {
+AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock,
+                      uint32_t base, std::string* refusal) {
   if (table.RowCount() > kMaxFiles) return AddOutcome::TooManyFiles;
   if (auto fault = CheckFileName(fileName)) {
     return *fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl;
   }
-  if (!IsExistingFile(table.SourcePathOf(fileName))) return AddOutcome::FileMissing;
+  const std::string source = table.SourcePathOf(fileName);
+  if (!IsExistingFile(source)) return AddOutcome::FileMissing;
+  const SourceLayout layout = ReadSourceLayout(source);
+  if (!layout.error.empty()) {
+    if (refusal) *refusal = layout.error;
+    return AddOutcome::SourceRefused;
+  }
+  if (layout.HasData() && layout.image.span > 0 && !lock) {
+    if (layout.image.lowest < base) {
+      if (refusal) *refusal = BelowBaseMessage(source, layout.image.lowest, base);
+      return AddOutcome::SourceRefused;
+    }
+    offset = layout.image.lowest - base;
+    lock = true;
+  }
   if (table.RowCount() > 2 || !table.GetCell(colFileName, 1).empty()) {
     const int index = GetMaxIndex(table) + 1;
     table.AppendRow();
@@ -22,6 +38,11 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
     SetRowData(table, 1, fileName, offset, lock);
   }
   return AddOutcome::Added;
+}
+
+std::string BelowBaseMessage(const std::string& path, uint32_t lowest, uint32_t base) {
+  return "源文件\"" + path + "\"的最低地址 0x" + FormatHex(lowest, 8) + " 低于基地址 0x" + FormatHex(base, 8) +
+         "，不能添加。";
 }
 
 std::string NameRefusalMessage(AddOutcome outcome, const std::string& fileName) {

@@ -16,16 +16,24 @@ inline constexpr const char* kMsgDropTooMany = "请不要添加超过100个文�
 inline constexpr const char* kMsgNameNotUtf8 = "文件名不是有效的 UTF-8 编码，无法添加：";
 inline constexpr const char* kMsgNameHasControl = "文件名含有控制字符（如换行符），无法添加：";
 
-enum class AddOutcome { Added, TooManyFiles, FileMissing, NameNotUtf8, NameHasControl };
+enum class AddOutcome { Added, TooManyFiles, FileMissing, NameNotUtf8, NameHasControl, SourceRefused };
 
 // Validates one file and adds it as a row (the blank row of an empty list is
 // reused). The new row is the last row. The limit is tested first, then the
-// name (see CheckFileName), then whether the file exists.
-AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock);
+// name (see CheckFileName), then whether the file exists, then whether it
+// reads. A file whose data lies at addresses (Intel HEX, S-records, ELF) is
+// locked at its own lowest address less `base`, unless `lock` puts it at
+// `offset`; SourceRefused, with the reason in `refusal`, when it is broken
+// or its data lies below `base`.
+AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock,
+                      uint32_t base = 0, std::string* refusal = nullptr);
 
 // The message for NameNotUtf8 or NameHasControl, naming the file in printable
 // form.
 std::string NameRefusalMessage(AddOutcome outcome, const std::string& fileName);
+
+// The refusal of a file whose data begins below the base it is added with.
+std::string BelowBaseMessage(const std::string& path, uint32_t lowest, uint32_t base);
 
 // Largest colIndex number; 0 when any data row's index is not a number.
 int GetMaxIndex(const FileTable& table);

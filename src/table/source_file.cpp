@@ -1,6 +1,7 @@
 #include "table/source_file.h"
 
 #include "platform/file_access.h"
+#include "sources/source_layout.h"
 
 namespace quarvel {
 
@@ -9,9 +10,9 @@ std::optional<uint64_t> ReadSourceFileLength(const std::string& path) {
 }
 
 std::optional<uint32_t> ReadSourceFileSize(const std::string& path) {
-  auto length = ReadSourceFileLength(path);
-  if (!length) return std::nullopt;
-  return static_cast<uint32_t>(*length);
+  const SourceLayout layout = ReadSourceLayout(path);
+  if (!layout.opened || !layout.error.empty()) return std::nullopt;
+  return layout.Size();
 }
 
 bool IsExistingFile(const std::string& path) {

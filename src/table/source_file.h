@@ -11,7 +11,9 @@ namespace quarvel {
 // nullopt when it cannot be opened. A FIFO or device does not block the call.
 std::optional<uint64_t> ReadSourceFileLength(const std::string& path);
 
-// The size the table shows: the low 32 bits of the length.
+// The size the table shows: the low 32 bits of the length, or for an Intel
+// HEX, S-record or ELF file the span of its data; nullopt when it cannot be
+// opened or is such a file but broken.
 std::optional<uint32_t> ReadSourceFileSize(const std::string& path);
 
 // Something that exists under the name and is not a folder.
