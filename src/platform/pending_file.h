@@ -57,10 +57,48 @@ class PendingFile {
  private:
   friend bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed);
 
+  // Where the old file went while a pair is put in place, so that it can
+  // come back.
+  struct Placement {
+    bool created = false;  // there was no old file
+    bool swapped = false;  // the old file now has this file's hidden name
+    std::string backup;    // a second name of the old file, or where it was moved
+  };
+
+  // Holds back what would end the program from outside (the catchable
+  // signals; Ctrl+C and a closed console on Windows) while names change, so
+  // that it ends before or after, never between two steps that belong
+  // together. Keeps errno.
+  class EndsHeldBack {
+   public:
+    EndsHeldBack();
+    ~EndsHeldBack();
+    EndsHeldBack(const EndsHeldBack&) = delete;
+    EndsHeldBack& operator=(const EndsHeldBack&) = delete;
+
+   private:
+    unsigned held_ = 0;  // the signals this one blocked, one bit each
+  };
+
+  // The steps of a commit, one implementation per system; pending_file.cpp
+  // puts them in order for one file and for a pair. False with errno set.
+  bool StillNamedSo();
+  // Removes hidden files of this name that a merge or save killed half-way
+  // left, last written before `before`; never this file's or `alsoKept`'s.
+  void SweepLeftovers(int64_t before, const PendingFile& alsoKept);
+  // A name of its own and, where the system does not carry them over, the
+  // old file's owner, mode and attributes.
+  bool ReadyToPlace();
+  // Alone: over the old file in one step.
+  bool TakeName();
+  // In a pair: the old file is kept where `placement` says.
+  bool Place(Placement& placement);
+  // Undoes Place; false when the old file could not come back.
+  bool PutBack(const Placement& placement);
+  // Removes the old file kept by Place.
+  void ForgetOld(const Placement& placement);
   bool GiveTemporaryName();
   void Discard();
-
-  bool StillNamedSo();
 
   std::string givenPath_;
   std::string finalPath_;

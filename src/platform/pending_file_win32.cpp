@@ -1,3 +1,5 @@
+// Output files on Windows: hidden names marked to go when the program ends,
+// the system's replace for a pair, and folder locks as named mutexes.
 #include "platform/pending_file.h"
 
 #include <algorithm>
@@ -21,22 +23,6 @@ BOOL WINAPI WaitForCommit(DWORD) {
   std::lock_guard<std::mutex> wait(gCommitting);
   return FALSE;  // then the program ends as it would have without us
 }
-
-class CommitGuard {
- public:
-  CommitGuard() {
-    static const bool installed = ::SetConsoleCtrlHandler(WaitForCommit, TRUE) != 0;
-    (void)installed;
-    gCommitting.lock();
-  }
-  ~CommitGuard() {
-    const int saved = errno;
-    gCommitting.unlock();
-    errno = saved;
-  }
-  CommitGuard(const CommitGuard&) = delete;
-  CommitGuard& operator=(const CommitGuard&) = delete;
-};
 
 HANDLE H(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
@@ -158,14 +144,7 @@ bool MoveName(const std::string& from, const std::string& to, DWORD flags) {
   return ::MoveFileExW(win32::PathW(from).c_str(), win32::PathW(to).c_str(), flags) ? true : win32::Failed();
 }
 
-void Remove(const std::string& path) { ::DeleteFileW(win32::PathW(path).c_str()); }
-
-// Where a committed file's predecessor went while the pair is being put in
-// place, so that it can come back.
-struct Placement {
-  bool created = false;  // there was no old file
-  std::string backup;    // the old file's name meanwhile
-};
+bool Remove(const std::string& path) { return ::DeleteFileW(win32::PathW(path).c_str()) != 0; }
 
 // The system's replace: the old file moves to `backup` (or goes, when no
 // backup name is given) and the new one takes its name, in two steps.
@@ -184,34 +163,6 @@ bool Replace(const std::string& tempPath, const std::string& finalPath, const st
   }
   errno = win32::ErrnoFrom(error);
   return false;
-}
-
-// Puts `tempPath` in place of `finalPath`, keeping the old file under a
-// backup name until the pair is complete. The system's replace keeps the old
-// file's attributes and access rights on the new one.
-bool Place(const std::string& tempPath, const std::string& finalPath, Placement& placement) {
-  // Only a file is replaced, whatever came to the name since the checks.
-  const DWORD attributes = AttributesOf(finalPath);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    errno = EISDIR;
-    return false;
-  }
-  if (!Exists(finalPath)) {
-    placement.created = true;
-    return MoveName(tempPath, finalPath, 0);
-  }
-  const std::string backup = HiddenNameFor(finalPath);
-  if (!Replace(tempPath, finalPath, backup)) return false;
-  placement.backup = backup;
-  return true;
-}
-
-void PutBack(const std::string& finalPath, const Placement& placement) {
-  if (!placement.backup.empty()) {
-    MoveName(placement.backup, finalPath, MOVEFILE_REPLACE_EXISTING);
-  } else if (placement.created) {
-    Remove(finalPath);
-  }
 }
 
 // A hidden file of a final name that nobody holds open and that was last
@@ -248,11 +199,17 @@ void RemoveLeftovers(const std::string& finalPath, const std::vector<std::string
 
 }  // namespace
 
-namespace {
-std::function<void()> gHalfPlaced;
-}  // namespace
+PendingFile::EndsHeldBack::EndsHeldBack() {
+  static const bool installed = ::SetConsoleCtrlHandler(WaitForCommit, TRUE) != 0;
+  (void)installed;
+  gCommitting.lock();
+}
 
-void PendingFile::OnPairHalfPlaced(std::function<void()> hook) { gHalfPlaced = std::move(hook); }
+PendingFile::EndsHeldBack::~EndsHeldBack() {
+  const int saved = errno;
+  gCommitting.unlock();
+  errno = saved;
+}
 
 void PendingFile::UseUnnamedFiles(bool) {
   // Files here always have a name; the mark to delete them on close keeps
@@ -343,59 +300,49 @@ bool PendingFile::StillNamedSo() {
   return false;
 }
 
-bool PendingFile::Commit() {
-  CommitGuard guard;
-  if (!StillNamedSo()) return false;
-  RemoveLeftovers(finalPath_, {tempPath_}, createdAt_);
-  if (!GiveTemporaryName()) return false;
-  // A rename over the old file: readers find one or the other, never none.
-  // Wine refuses to rename over a file that is open at all; the system's
-  // replace then does it in two steps.
-  if (!MoveName(tempPath_, finalPath_, MOVEFILE_REPLACE_EXISTING) &&
-      !(Exists(finalPath_) && Replace(tempPath_, finalPath_, ""))) {
+void PendingFile::SweepLeftovers(int64_t before, const PendingFile& alsoKept) {
+  RemoveLeftovers(finalPath_, {tempPath_, alsoKept.tempPath_}, before);
+}
+
+// The system's replace keeps the old file's attributes and access rights
+// on the new one.
+bool PendingFile::ReadyToPlace() { return GiveTemporaryName(); }
+
+// A rename over the old file: readers find one or the other, never none.
+// Wine refuses to rename over a file that is open at all; the system's
+// replace then does it in two steps.
+bool PendingFile::TakeName() {
+  return MoveName(tempPath_, finalPath_, MOVEFILE_REPLACE_EXISTING) ||
+         (Exists(finalPath_) && Replace(tempPath_, finalPath_, ""));
+}
+
+// Puts the file in place of the old one, which keeps a backup name until the
+// pair is complete.
+bool PendingFile::Place(Placement& placement) {
+  // Only a file is replaced, whatever came to the name since the checks.
+  const DWORD attributes = AttributesOf(finalPath_);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    errno = EISDIR;
     return false;
   }
-  committed_ = true;
-  tempPath_.clear();
-  Discard();
+  if (!Exists(finalPath_)) {
+    placement.created = true;
+    return MoveName(tempPath_, finalPath_, 0);
+  }
+  const std::string backup = HiddenNameFor(finalPath_);
+  if (!Replace(tempPath_, finalPath_, backup)) return false;
+  placement.backup = backup;
   return true;
 }
 
-bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed) {
-  CommitGuard guard;
-  const auto fail = [&](const PendingFile& which) {
-    if (failed) *failed = &which;
-    return false;
-  };
-  for (PendingFile* p : {&first, &second}) {
-    if (!p->StillNamedSo()) return fail(*p);
-  }
-  for (PendingFile* p : {&first, &second}) {
-    RemoveLeftovers(p->finalPath_, {first.tempPath_, second.tempPath_}, std::min(first.createdAt_, second.createdAt_));
-  }
-  if (!first.GiveTemporaryName()) return fail(first);
-  if (!second.GiveTemporaryName()) return fail(second);
-
-  Placement one, two;
-  if (!Place(first.tempPath_, first.finalPath_, one)) return fail(first);
-  if (gHalfPlaced) gHalfPlaced();
-  if (!Place(second.tempPath_, second.finalPath_, two)) {
-    const int error = errno;
-    PutBack(first.finalPath_, one);
-    // The new first file went with the put-back (replaced or removed).
-    first.tempPath_.clear();
-    errno = error;
-    return fail(second);
-  }
-  for (const Placement* p : {&one, &two}) {
-    if (!p->backup.empty()) Remove(p->backup);
-  }
-  for (PendingFile* p : {&first, &second}) {
-    p->tempPath_.clear();
-    p->committed_ = true;
-    p->Discard();
-  }
+bool PendingFile::PutBack(const Placement& placement) {
+  if (!placement.backup.empty()) return MoveName(placement.backup, finalPath_, MOVEFILE_REPLACE_EXISTING);
+  if (placement.created) return Remove(finalPath_);
   return true;
+}
+
+void PendingFile::ForgetOld(const Placement& placement) {
+  if (!placement.backup.empty()) Remove(placement.backup);
 }
 
 int ReplaceObstacle(const std::string& path) {

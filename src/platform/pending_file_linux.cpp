@@ -1,3 +1,5 @@
+// Output files on Linux: unnamed until complete (O_TMPFILE), a pair swapped
+// into place without waiting on the disk (renameat2), and folder locks.
 #include "platform/pending_file.h"
 
 #include <dirent.h>
@@ -30,7 +32,6 @@ namespace quarvel {
 namespace {
 
 bool gUnnamedFiles = true;
-std::function<void()> gHalfPlaced;
 
 // The signals that end a program by default and can be caught.
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -78,28 +79,6 @@ void InstallHandlers() {
     ::sigaction(kCleanupSignals[i], &action, nullptr);
   }
 }
-
-// Holds the catchable signals back while names change, so none of them can
-// end the program between two steps that belong together.
-class SignalBlock {
- public:
-  SignalBlock() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kCleanupSignals) sigaddset(&set, s);
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalBlock() {
-    const int saved = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    errno = saved;
-  }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 int ReserveSlot(int folder, const std::string& name) {
   if (name.size() > NAME_MAX) return -1;
@@ -281,7 +260,27 @@ void RemoveLeftovers(int folder, const std::string& name, int64_t before) {
 }  // namespace
 
 void PendingFile::UseUnnamedFiles(bool enabled) { gUnnamedFiles = enabled; }
-void PendingFile::OnPairHalfPlaced(std::function<void()> hook) { gHalfPlaced = std::move(hook); }
+
+PendingFile::EndsHeldBack::EndsHeldBack() {
+  sigset_t set, previous;
+  sigemptyset(&set);
+  for (int s : kCleanupSignals) sigaddset(&set, s);
+  ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+  for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+    if (!sigismember(&previous, kCleanupSignals[i])) held_ |= 1u << i;
+  }
+}
+
+PendingFile::EndsHeldBack::~EndsHeldBack() {
+  const int saved = errno;
+  sigset_t set;
+  sigemptyset(&set);
+  for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+    if (held_ & (1u << i)) sigaddset(&set, kCleanupSignals[i]);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  errno = saved;
+}
 
 PendingFile::~PendingFile() {
   Discard();
@@ -332,7 +331,7 @@ bool PendingFile::Create(const std::string& finalPath) {
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   }
   if (fd < 0) {
-    SignalBlock block;
+    const EndsHeldBack held;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       const std::string hidden = HiddenNameFor(name);
       fd = ::openat(folder, hidden.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -403,29 +402,20 @@ bool PendingFile::StillNamedSo() {
   return true;
 }
 
-bool PendingFile::Commit() {
-  SignalBlock block;
-  if (!StillNamedSo()) return false;
-  const std::string name = NameOf(finalPath_);
-  RemoveLeftovers(Fd(folder_), name, createdAt_);
+void PendingFile::SweepLeftovers(int64_t before, const PendingFile&) {
+  // Files still being written are locked: the sweep passes over them.
+  RemoveLeftovers(Fd(folder_), NameOf(finalPath_), before);
+}
+
+bool PendingFile::ReadyToPlace() {
   if (!GiveTemporaryName()) return false;
-  KeepWhatWasTheUsers(Fd(folder_), name, Fd(handle_));
-  if (::renameat(Fd(folder_), tempPath_.c_str(), Fd(folder_), name.c_str()) != 0) return false;
-  committed_ = true;
-  Discard();
+  KeepWhatWasTheUsers(Fd(folder_), NameOf(finalPath_), Fd(handle_));
   return true;
 }
 
-namespace {
-
-// Where a committed file's predecessor went while the pair is being put in
-// place, so that it can come back.
-struct Placement {
-  bool swapped = false;  // the old file now has the pending file's hidden name
-  bool created = false;  // there was no old file
-  std::string backup;    // a second name of the old file, or the name it was moved to
-  bool movedAside = false;  // the old file has only the backup name
-};
+bool PendingFile::TakeName() {
+  return ::renameat(Fd(folder_), tempPath_.c_str(), Fd(folder_), NameOf(finalPath_).c_str()) == 0;
+}
 
 // Swapping names with the old file is one step that waits on nothing: unlike
 // a rename over it, it does not make the file system write the new data
@@ -433,103 +423,56 @@ struct Placement {
 // Where the file system cannot swap, the old file keeps a second name (a
 // hard link) or, without hard links, is moved to a hidden name of ours
 // first, so that it can come back.
-bool Place(int folder, const std::string& tempName, const std::string& name, Placement& placement) {
+bool PendingFile::Place(Placement& placement) {
+  const int folder = Fd(folder_);
+  const std::string name = NameOf(finalPath_);
   struct stat st {};
   if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     placement.created = true;
-    return ::renameat(folder, tempName.c_str(), folder, name.c_str()) == 0;
+    return ::renameat(folder, tempPath_.c_str(), folder, name.c_str()) == 0;
   }
   // Only a file is replaced, whatever came to the name since the checks.
   if (!S_ISREG(st.st_mode)) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotRegular;
     return false;
   }
-  if (Exchange(folder, tempName, name)) {
+  if (Exchange(folder, tempPath_, name)) {
     placement.swapped = true;
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   const std::string backup = HiddenNameFor(name);
-  if (::linkat(folder, name.c_str(), folder, backup.c_str(), 0) == 0) {
-    placement.backup = backup;
-  } else if (::renameat(folder, name.c_str(), folder, backup.c_str()) == 0) {
-    placement.backup = backup;
-    placement.movedAside = true;
-  } else {
-    return false;
+  bool movedAside = false;  // the old file has only the backup name
+  if (::linkat(folder, name.c_str(), folder, backup.c_str(), 0) != 0) {
+    if (::renameat(folder, name.c_str(), folder, backup.c_str()) != 0) return false;
+    movedAside = true;
   }
-  if (::renameat(folder, tempName.c_str(), folder, name.c_str()) == 0) return true;
+  if (::renameat(folder, tempPath_.c_str(), folder, name.c_str()) == 0) {
+    placement.backup = backup;
+    return true;
+  }
   const int error = errno;
-  if (placement.movedAside) {
+  if (movedAside) {
     ::renameat(folder, backup.c_str(), folder, name.c_str());
   } else {
     ::unlinkat(folder, backup.c_str(), 0);
   }
-  placement = {};
   errno = error;
   return false;
 }
 
-// False when the old file could not come back.
-bool PutBack(int folder, const std::string& tempName, const std::string& name, const Placement& placement) {
-  if (placement.swapped) return Exchange(folder, tempName, name);
+bool PendingFile::PutBack(const Placement& placement) {
+  const int folder = Fd(folder_);
+  const std::string name = NameOf(finalPath_);
+  if (placement.swapped) return Exchange(folder, tempPath_, name);
   if (!placement.backup.empty()) return ::renameat(folder, placement.backup.c_str(), folder, name.c_str()) == 0;
   if (placement.created) return ::unlinkat(folder, name.c_str(), 0) == 0;
   return true;
 }
 
-void ForgetOld(int folder, const std::string& tempName, const Placement& placement) {
-  if (placement.swapped) ::unlinkat(folder, tempName.c_str(), 0);
-  if (!placement.backup.empty()) ::unlinkat(folder, placement.backup.c_str(), 0);
-}
-
-}  // namespace
-
-bool CommitPair(PendingFile& first, PendingFile& second, const PendingFile** failed) {
-  SignalBlock block;
-  const auto fail = [&](const PendingFile& which) {
-    if (failed) *failed = &which;
-    return false;
-  };
-  for (PendingFile* p : {&first, &second}) {
-    if (!p->StillNamedSo()) return fail(*p);
-  }
-  for (PendingFile* p : {&first, &second}) {
-    RemoveLeftovers(Fd(p->folder_), NameOf(p->finalPath_), std::min(first.createdAt_, second.createdAt_));
-  }
-  for (PendingFile* p : {&first, &second}) {
-    if (!p->GiveTemporaryName()) return fail(*p);
-    KeepWhatWasTheUsers(Fd(p->folder_), NameOf(p->finalPath_), Fd(p->handle_));
-  }
-
-  Placement one, two;
-  const int folder1 = Fd(first.folder_), folder2 = Fd(second.folder_);
-  const std::string name1 = NameOf(first.finalPath_), name2 = NameOf(second.finalPath_);
-  if (!Place(folder1, first.tempPath_, name1, one)) return fail(first);
-  if (gHalfPlaced) gHalfPlaced();
-  if (!Place(folder2, second.tempPath_, name2, two)) {
-    const int error = errno;
-    if (PutBack(folder1, first.tempPath_, name1, one)) {
-      // What the hidden name holds now (the new file, or nothing) goes with
-      // the discard.
-      if (!one.swapped) first.tempPath_.clear();
-    } else {
-      // The new image stays: its old file, where it was kept aside, goes.
-      ForgetOld(folder1, first.tempPath_, one);
-      first.tempPath_.clear();
-      first.committed_ = true;
-    }
-    errno = error;
-    return fail(second);
-  }
-  ForgetOld(folder1, first.tempPath_, one);
-  ForgetOld(folder2, second.tempPath_, two);
-  for (PendingFile* p : {&first, &second}) {
-    p->tempPath_.clear();
-    p->committed_ = true;
-    p->Discard();
-  }
-  return true;
+void PendingFile::ForgetOld(const Placement& placement) {
+  if (placement.swapped) ::unlinkat(Fd(folder_), tempPath_.c_str(), 0);
+  if (!placement.backup.empty()) ::unlinkat(Fd(folder_), placement.backup.c_str(), 0);
 }
 
 int ReplaceObstacle(const std::string& path) {
