@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "alloc/address_assignment.h"
 #include "hex/hex_text.h"
 
 namespace quarvel {
@@ -130,29 +131,18 @@ void Sweep(MergePlan& plan, OverlapRanges& pairs) {
   }
 }
 
-// Locked files whose whole spans meet, found in one pass in address order:
-// each is paired with the earlier one that reaches furthest. An empty locked
-// file counts where it lies strictly inside another, as the rebuild's test
-// has it. Blank rows place no file.
+// Locked files whose whole spans meet: every pair the rebuild's overlap
+// test names. Blank rows place no file.
 void FindLockedOverlaps(const std::vector<PlannedFile>& files, OverlapRanges& pairs) {
   std::vector<int> locked;
+  std::vector<LockedSpan> spans;
   for (int f = 0; f < static_cast<int>(files.size()); ++f) {
-    if (files[f].locked && !files[f].path.empty()) locked.push_back(f);
+    if (!files[f].locked || files[f].path.empty()) continue;
+    locked.push_back(f);
+    spans.push_back({files[f].offset, files[f].size});
   }
-  const auto end = [&](int f) { return uint64_t{files[f].offset} + files[f].size; };
-  std::stable_sort(locked.begin(), locked.end(), [&](int a, int b) {
-    if (files[a].offset != files[b].offset) return files[a].offset < files[b].offset;
-    return end(a) < end(b);
-  });
-  int reach = -1;
-  for (int f : locked) {
-    const uint64_t start = files[f].offset;
-    if (reach >= 0 && start < end(reach)) {
-      const bool sameStart = start == files[reach].offset;
-      if (end(f) > start || !sameStart) ExtendOverlap(pairs, reach, f, start, std::min(end(f), end(reach)));
-    }
-    if (reach < 0 || end(f) > end(reach)) reach = f;
-  }
+  for (const LockedPair& o : OverlappingLockedFiles(spans))
+    ExtendOverlap(pairs, locked[o.first], locked[o.second], o.start, o.end);
 }
 
 }  // namespace
