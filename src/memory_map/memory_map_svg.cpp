@@ -227,7 +227,7 @@ class Drawing {
     if (map_.rebuildStopped)
       header_.push_back({Translated("重建地址在锁定文件重叠处停止：文件按合并实际写入的位置绘制。"), 13,
                          kWarnInk, true});
-    for (const MapOverlap& o : map_.overlaps) {
+    for (const FileOverlap& o : map_.overlaps) {
       header_.push_back({Translated("重叠：" + Quoted(o.first, 300, 13) + " 与 " + Quoted(o.second, 300, 13) +
                                     " 同占 " + RangeText(o.start, o.end)),
                          13, kWarnInk, true});
@@ -245,8 +245,8 @@ class Drawing {
     });
     for (int f : order) labels_.push_back(FileLabel(f));
     for (int r = 0; r < static_cast<int>(map_.regions.size()); ++r) {
-      const MapRegion& region = map_.regions[r];
-      if (region.kind == MapRegion::Kind::File) continue;
+      const ImageRegion& region = map_.regions[r];
+      if (region.kind == ImageRegion::Kind::File) continue;
       Label label;
       label.kind = Label::Kind::Region;
       label.index = r;
@@ -254,8 +254,8 @@ class Drawing {
       const std::string range = RangeText(region.start, region.end) + "（" +
                                 Hex(region.end - region.start) + " 字节，" +
                                 HumanSize(region.end - region.start) + "）";
-      label.lines.push_back({Translated((region.kind == MapRegion::Kind::Fill ? "填充 " : "未写入 ") + range +
-                                        (region.kind == MapRegion::Kind::Fill ? "" : "，读出为 0x00")),
+      label.lines.push_back({Translated((region.kind == ImageRegion::Kind::Fill ? "填充 " : "未写入 ") + range +
+                                        (region.kind == ImageRegion::Kind::Fill ? "" : "，读出为 0x00")),
                              12, kMuted});
       labels_.push_back(std::move(label));
     }
@@ -268,22 +268,22 @@ class Drawing {
 
   Label FileLabel(int f) const {
     const MapFile& file = map_.files[f];
-    const RowPlacement& p = file.placement;
+    const PlannedFile& p = file.placement;
     Label label;
     label.kind = Label::Kind::File;
     label.index = f;
     label.address = p.offset;
     label.lines.push_back({BaseName(p.path), 14, kInk, true, p.locked});
-    const uint32_t length = p.ReportedLength(map_.insertMode);
+    const uint32_t length = p.reportedLength;
     std::string details = "偏移 " + Hex(p.offset) + " · 长度 " + Hex(length) + "（" +
                           HumanSize(length) + "）";
     if (p.locked) details += " · 锁定";
     details += " · 第 " + std::to_string(file.sourceRow) + " 行";
     label.lines.push_back({Translated(details), 12, kMuted});
     if (file.missing) label.lines.push_back({Translated("文件不存在或无法读取，按空文件合并"), 12, kCutInk});
-    for (const MapLostPart& lost : map_.lost) {
+    for (const LostBytes& lost : map_.lost) {
       if (lost.file != f) continue;
-      if (lost.why == MapLostPart::Why::Cut) {
+      if (lost.why == LostBytes::Why::Cut) {
         label.lines.push_back({Translated("截断：末尾 " + Hex(lost.end - lost.start) + " 字节不写入（" +
                                           RangeText(lost.start, lost.end) + "）"),
                                12, kCutInk});
@@ -292,7 +292,7 @@ class Drawing {
         label.lines.push_back({Translated(by + RangeText(lost.start, lost.end)), 12, kWarnInk});
       }
     }
-    for (const MapOverlap& o : map_.overlaps) {
+    for (const FileOverlap& o : map_.overlaps) {
       if (o.first != f && o.second != f) continue;
       const int other = o.first == f ? o.second : o.first;
       label.lines.push_back({Translated("重叠：与 " + Quoted(other, 200) + " 同占 " + RangeText(o.start, o.end)),
@@ -309,11 +309,11 @@ class Drawing {
 
   double AnchorY(const Label& label) const {
     if (label.kind == Label::Kind::File) {
-      const RowPlacement& p = map_.files[label.index].placement;
+      const PlannedFile& p = map_.files[label.index].placement;
       const double top = Y(p.offset), bottom = Y(uint64_t{p.offset} + p.size);
       return top + std::min((bottom - top) / 2, 9.0);
     }
-    const MapRegion& r = map_.regions[label.index];
+    const ImageRegion& r = map_.regions[label.index];
     const double top = Y(r.start), bottom = Y(r.end);
     return top + std::min((bottom - top) / 2, 9.0);
   }
@@ -408,9 +408,9 @@ class Drawing {
 
   void DrawRegions() {
     svg_.Open("g", {{"class", "fills"}});
-    for (const MapRegion& r : map_.regions) {
-      if (r.kind == MapRegion::Kind::File) continue;
-      const bool fill = r.kind == MapRegion::Kind::Fill;
+    for (const ImageRegion& r : map_.regions) {
+      if (r.kind == ImageRegion::Kind::File) continue;
+      const bool fill = r.kind == ImageRegion::Kind::Fill;
       svg_.Open("g", {{"class", fill ? "fill" : "unwritten"}, {"data-start", Hex(r.start)},
                       {"data-end", Hex(r.end)}});
       svg_.Element("title", {}, Translated((fill ? "填充 " : "未写入 ") + RangeText(r.start, r.end)));
@@ -431,20 +431,20 @@ class Drawing {
     svg_.Open("g", {{"class", "files"}});
     for (int f = 0; f < static_cast<int>(map_.files.size()); ++f) {
       const MapFile& file = map_.files[f];
-      const RowPlacement& p = file.placement;
+      const PlannedFile& p = file.placement;
       const Palette& paint = p.locked ? kLockedPaint : kFilePaint;
       const bool highlighted = options_.highlightRow != 0 && file.sourceRow == options_.highlightRow;
       svg_.Open("g", {{"class", "file"},
                       {"data-row", std::to_string(file.sourceRow)},
                       {"data-offset", Hex(p.offset)},
                       {"data-size", Hex(p.size)},
-                      {"data-length", Hex(p.ReportedLength(map_.insertMode))},
+                      {"data-length", Hex(p.reportedLength)},
                       {"data-locked", p.locked ? "true" : "false"},
                       {"data-highlight", highlighted ? "true" : "false"}});
       svg_.Element("title", {}, ShownPath(p.path));
-      const MapRegion* tallest = nullptr;
-      for (const MapRegion& r : map_.regions) {
-        if (r.kind != MapRegion::Kind::File || r.file != f) continue;
+      const ImageRegion* tallest = nullptr;
+      for (const ImageRegion& r : map_.regions) {
+        if (r.kind != ImageRegion::Kind::File || r.file != f) continue;
         RegionRect(r.start, r.end, kBarX, kBarWidth, paint, "block");
         if (!tallest || r.end - r.start > tallest->end - tallest->start) tallest = &r;
       }
@@ -460,7 +460,7 @@ class Drawing {
           Line name{BaseName(p.path), 13, kInk, true, p.locked};
           TextLine(svg_, name, kBarX + 8, top + 15, kBarWidth - 16, "name");
           if (h >= 36) {
-            TextLine(svg_, {Hex(p.offset) + " · " + Hex(p.ReportedLength(map_.insertMode)), 11, kMuted},
+            TextLine(svg_, {Hex(p.offset) + " · " + Hex(p.reportedLength), 11, kMuted},
                      kBarX + 8, top + 30, kBarWidth - 16, "detail");
           }
         }
@@ -478,8 +478,8 @@ class Drawing {
 
   void DrawLost() {
     svg_.Open("g", {{"class", "lost"}});
-    for (const MapLostPart& lost : map_.lost) {
-      const bool cut = lost.why == MapLostPart::Why::Cut;
+    for (const LostBytes& lost : map_.lost) {
+      const bool cut = lost.why == LostBytes::Why::Cut;
       const Palette& paint = cut ? kCutPaint : kOverwrittenPaint;
       const std::string name = BaseName(map_.files[lost.file].placement.path);
       svg_.Open("g", {{"class", cut ? "cut" : "overwritten"},
@@ -501,7 +501,7 @@ class Drawing {
 
   void DrawOverlaps() {
     svg_.Open("g", {{"class", "overlaps"}});
-    for (const MapOverlap& o : map_.overlaps) {
+    for (const FileOverlap& o : map_.overlaps) {
       svg_.Open("g", {{"class", "overlap"},
                       {"data-rows", std::to_string(map_.files[o.first].sourceRow) + " " +
                                         std::to_string(map_.files[o.second].sourceRow)},
@@ -534,13 +534,13 @@ class Drawing {
                            {"height", Num(h + 4)}});
       };
       bool framed = false;
-      for (const MapRegion& r : map_.regions) {
-        if (r.kind != MapRegion::Kind::File || r.file != f) continue;
+      for (const ImageRegion& r : map_.regions) {
+        if (r.kind != ImageRegion::Kind::File || r.file != f) continue;
         frame(r.start, r.end, kBarX, kBarWidth);
         framed = true;
       }
       if (!framed) frame(file.placement.offset, file.placement.offset, kBarX, kBarWidth);
-      for (const MapLostPart& lost : map_.lost)
+      for (const LostBytes& lost : map_.lost)
         if (lost.file == f) frame(lost.start, lost.end, kSideX, kSideWidth);
       svg_.Close("g");
     }
