@@ -20,7 +20,6 @@
 #include "hex/hex_text.h"
 #include "language/language.h"
 #include "image/allocation_report.h"
-#include "image/merge_plan.h"
 #include "image/image_writer.h"
 #include "image/output_check.h"
 #include "platform/file_access.h"
@@ -292,18 +291,17 @@ int Merge(const Arguments& a) {
   options.padTo = a.padTo;
   options.digest = a.json;
   options.lockWait = WaitingNotice(a, "目标文件");
-  // Where the records would end depends on the rebuilt layout; past 4 GiB
-  // the options asked for the impossible, which is a usage error.
-  const uint64_t size = PlanMerge(PlanRowsOf(table), a.insert, a.padTo).paddedLength;
-  if (options.format != ImageFormat::Binary && options.base + size > (uint64_t{1} << 32)) {
-    Fail("an image of " + std::to_string(size) + " bytes at --base 0x" + FormatHex(options.base, 8) +
-         " goes beyond 4 GiB");
-    return kExitUsage;
-  }
   MergeResult result = MergeImage(table, a.target, options);
   if (result.cancelled) {
     Fail("等待 " + WaitText(a) + " 秒后仍未轮到，未写入任何文件：" + QuotedPath(a.target));
     return kExitFailed;
+  }
+  // Records past 4 GiB: the options asked for the impossible, which is a
+  // usage error.
+  if (result.failure.kind == MergeFailure::Kind::PastAddressSpace) {
+    Fail("an image of " + std::to_string(result.failure.length) + " bytes at --base 0x" +
+         FormatHex(static_cast<uint32_t>(result.failure.limit), 8) + " goes beyond 4 GiB");
+    return kExitUsage;
   }
   if (!result.ok) {
     Fail(result.message);

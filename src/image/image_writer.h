@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/image_digest.h"
+#include "image/merge_failure.h"
 #include "image/merge_plan.h"
 #include "table/file_table.h"
 
@@ -62,7 +63,10 @@ struct MergeOptions {
 struct MergeResult {
   bool ok = false;
   bool cancelled = false;
-  std::string message;  // for the user, names the file that failed; empty on success
+  // What failed: Kind::None on success.
+  MergeFailure failure;
+  // The failure in words (MergeFailureText), for callers that only show it.
+  std::string message;
   // On success the image's size, with the checksums when they were asked
   // for: of the image bytes, fill and padding included, whatever the format.
   ImageDigest image;

@@ -39,39 +39,54 @@ std::string FileErrorText(int error) {
   }
 }
 
-std::string RefuseOutput(const std::string& path, OutputRole role,
-                         const std::vector<std::string>& sources,
-                         const std::vector<std::string>& configFiles) {
-  const bool target = role == OutputRole::Target;
+OutputRefusal CheckOutput(const std::string& path, const std::vector<std::string>& sources,
+                          const std::vector<std::string>& configFiles) {
+  using Why = OutputRefusal::Why;
   // A line break in the name would split the report's first line, and JSON
   // cannot carry bytes that are not UTF-8.
-  if (const auto fault = CheckFileName(path)) {
-    return (target ? "目标" : "分配报告") + NameFaultText(*fault) + "，不能写入：" + PrintableName(path);
-  }
-  const std::string named = (target ? "目标文件" : "分配报告") + QuotedPath(path);
+  if (const auto fault = CheckFileName(path)) return {Why::BadName, *fault};
   // Checked first: nothing is learnt through another user's link, not even
   // what it leads to.
-  if (ReplaceObstacle(path) == kErrorForeignLink) return named + "是另一个用户的符号链接，不能跟随。";
+  if (ReplaceObstacle(path) == kErrorForeignLink) return {Why::ForeignLink};
   for (const std::string& source : sources) {
-    if (!source.empty() && NamesSameFile(path, source)) return named + "是源文件之一，不能覆盖。";
+    if (!source.empty() && NamesSameFile(path, source)) return {Why::Source};
   }
   for (const std::string& config : configFiles) {
-    if (!config.empty() && NamesSameFile(path, config)) return named + "是配置文件，不能覆盖。";
+    if (!config.empty() && NamesSameFile(path, config)) return {Why::Configuration};
   }
   // A link to a regular file is followed: the file it leads to is replaced.
   const FileKind kind = KindOf(path);
-  if (kind != FileKind::Missing) {
-    if (kind == FileKind::Folder) {
-      return (target ? "无法创建目标文件" : "无法写入分配报告") + QuotedPath(path) + "：" +
-             FileErrorText(EISDIR) + "。";
-    }
-    if (kind != FileKind::Regular) return named + "是" + SpecialKind(kind) + "，不是普通文件，不能覆盖。";
-  }
-  if (const int error = ReplaceObstacle(path)) {
-    return (target ? "无法替换目标文件" : "无法替换分配报告") + QuotedPath(path) + "：" +
-           FileErrorText(error) + "。";
+  if (kind == FileKind::Folder) return {Why::Folder};
+  if (kind != FileKind::Missing && kind != FileKind::Regular) return {Why::SpecialFile, {}, kind};
+  if (const int error = ReplaceObstacle(path)) return {Why::CannotReplace, {}, FileKind::Missing, error};
+  return {};
+}
+
+std::string OutputRefusalText(const std::string& path, OutputRole role, const OutputRefusal& refusal) {
+  using Why = OutputRefusal::Why;
+  const bool target = role == OutputRole::Target;
+  const std::string named = (target ? "目标文件" : "分配报告") + QuotedPath(path);
+  switch (refusal.why) {
+    case Why::None: return {};
+    case Why::BadName:
+      return (target ? "目标" : "分配报告") + NameFaultText(refusal.fault) + "，不能写入：" + PrintableName(path);
+    case Why::ForeignLink: return named + "是另一个用户的符号链接，不能跟随。";
+    case Why::Source: return named + "是源文件之一，不能覆盖。";
+    case Why::Configuration: return named + "是配置文件，不能覆盖。";
+    case Why::Folder:
+      return (target ? "无法创建目标文件" : "无法写入分配报告") + QuotedPath(path) + "：" + FileErrorText(EISDIR) + "。";
+    case Why::SpecialFile: return named + "是" + SpecialKind(refusal.kind) + "，不是普通文件，不能覆盖。";
+    case Why::CannotReplace:
+      return (target ? "无法替换目标文件" : "无法替换分配报告") + QuotedPath(path) + "：" +
+             FileErrorText(refusal.error) + "。";
   }
   return {};
+}
+
+std::string RefuseOutput(const std::string& path, OutputRole role,
+                         const std::vector<std::string>& sources,
+                         const std::vector<std::string>& configFiles) {
+  return OutputRefusalText(path, role, CheckOutput(path, sources, configFiles));
 }
 
 }  // namespace quarvel

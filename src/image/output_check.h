@@ -8,15 +8,32 @@
 #include <vector>
 
 #include "platform/file_access.h"
+#include "table/file_name.h"
 
 namespace quarvel {
 
 // How messages name the output: "目标文件" (target) or "分配报告" (report).
 enum class OutputRole { Target, Report };
 
-// Why `path` must not be written as that output, or empty when it may.
+// Why a path must not be written as an output.
+struct OutputRefusal {
+  enum class Why { None, BadName, ForeignLink, Source, Configuration, Folder, SpecialFile, CannotReplace };
+  Why why = Why::None;
+  NameFault fault = NameFault::ControlCharacter;  // BadName
+  FileKind kind = FileKind::Missing;              // SpecialFile
+  int error = 0;                                  // CannotReplace: what replacing would meet
+};
+
+// Why `path` must not be written as an output, Why::None when it may.
 // `sources` are the listed source paths, `configFiles` the configuration
 // files in use; empty names among them are skipped.
+OutputRefusal CheckOutput(const std::string& path, const std::vector<std::string>& sources,
+                          const std::vector<std::string>& configFiles);
+
+// A refusal in words, naming `path` as the output it was to be.
+std::string OutputRefusalText(const std::string& path, OutputRole role, const OutputRefusal& refusal);
+
+// CheckOutput in words, or empty when `path` may be written.
 std::string RefuseOutput(const std::string& path, OutputRole role,
                          const std::vector<std::string>& sources,
                          const std::vector<std::string>& configFiles);

@@ -1,0 +1,53 @@
+#pragma once
+// What stopped a merge, as data the merge hands back (which step failed, on
+// which file or row, with the system's error), and the words front ends
+// show for it.
+
+#include <cstdint>
+#include <string>
+
+#include "image/output_check.h"
+
+namespace quarvel {
+
+struct MergeFailure {
+  enum class Kind {
+    None,
+    Cancelled,
+    PastAddressSpace,      // length: the padded image; limit: the base address
+    LongerThanPadding,     // length: the image; limit: the length asked for
+    NameHasControlCharacter,  // row, path: the listed name
+    OutputRefused,         // path, role, refusal
+    ReportIsTarget,        // path: the report; otherPath: the target
+    SourceUnreadable,      // row, path (sources were required)
+    SourceTooLarge,        // path
+    SourceRefused,         // path; detail: the reader's words, naming the line or ELF field
+    CannotCreateTarget,    // path, error
+    CannotWriteReport,     // path, error; targetReplaced
+    CannotOpenSource,      // path
+    SourceShorter,         // path
+    SourceReadFailed,      // path, error
+    TargetWriteFailed,     // path, error
+    FolderLockFailed,      // path: the folder, error
+    CannotReplaceTarget,   // path, error
+  };
+  Kind kind = Kind::None;
+  std::string path;
+  std::string otherPath;
+  std::string detail;
+  int row = 0;
+  int error = 0;  // errno or one of platform/file_access.h's own
+  uint64_t length = 0;
+  uint64_t limit = 0;
+  OutputRole role = OutputRole::Target;
+  OutputRefusal refusal;
+  // The report could not take its place after the new image had replaced
+  // the old one for good.
+  bool targetReplaced = false;
+};
+
+// The failure in the words the user reads (Chinese; front ends translate);
+// empty for Kind::None.
+std::string MergeFailureText(const MergeFailure& failure);
+
+}  // namespace quarvel
