@@ -1,6 +1,5 @@
 #include "cli/cli_args.h"
 
-#include <cctype>
 #include <cstdlib>
 
 #include "platform/path_names.h"
@@ -53,6 +52,64 @@ std::optional<uint32_t> Address(const std::string& text, const std::string& what
 }
 
 bool IsNumber(const std::string& word) { return ParseNumber(word, true).has_value(); }
+
+// The formats' names (only those written as records, with `recordsOnly`),
+// or with `extension` the first extension of each.
+std::vector<std::string> FormatWords(bool recordsOnly, bool extension = false) {
+  std::vector<std::string> words;
+  for (const OutputFormat& f : OutputFormats()) {
+    if (recordsOnly && !f.makeWriter) continue;
+    words.push_back(extension ? "." + f.extensions.front() : f.name);
+  }
+  return words;
+}
+
+// "a, b or c" with ", " and " or "; "a|b|c" with "|" and "|".
+std::string Joined(const std::vector<std::string>& words, const std::string& between, const std::string& last) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? last : between;
+    text += words[i];
+  }
+  return text;
+}
+
+// What --format writes and which extensions choose which format, from the
+// table of output formats.
+std::string FormatsHelp() {
+  std::string chosen, byExtension;
+  const OutputFormat* other = nullptr;
+  for (const OutputFormat& f : OutputFormats()) {
+    if (f.extensions.empty()) {
+      other = &f;
+      continue;
+    }
+    chosen += (chosen.empty() ? "--format " + f.name + " writes " : ", --format " + f.name + " ") + f.title +
+              f.detail;
+    for (const std::string& extension : f.extensions) byExtension += "." + extension + " ";
+    byExtension += f.title + ", ";
+  }
+  return chosen + ", --format " + other->name + " " + other->title +
+         "; without --format TARGET's extension decides: " + byExtension + "anything else " + other->title + ".";
+}
+
+// `text` in lines of at most `width` characters, broken between words.
+std::string Wrapped(const std::string& text, size_t width) {
+  std::string lines, line;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t to = text.find(' ', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string word = text.substr(from, to - from);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    from = to + 1;
+  }
+  return lines + line + "\n";
+}
 
 // The operands of a merge without CONFIG: each FILE locked at the OFFSET
 // before it, if any.
@@ -110,16 +167,11 @@ std::optional<uint64_t> ParseNumber(const std::string& text, bool sizes) {
   return value * unit;
 }
 
-std::string FormatOfTarget(const std::string& target) {
+ImageFormat FormatOfTarget(const std::string& target) {
   const size_t name = FileNameStart(target);
   const size_t dot = target.rfind('.');
-  if (dot == std::string::npos || dot < name) return "bin";
-  std::string extension = target.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "hex" || extension == "ihex" || extension == "ihx") return "ihex";
-  if (extension == "srec" || extension == "s19" || extension == "s28" || extension == "s37" || extension == "mot")
-    return "srec";
-  return "bin";
+  const std::string extension = dot == std::string::npos || dot < name ? "" : target.substr(dot + 1);
+  return OutputFormatOfExtension(extension).format;
 }
 
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string& error) {
@@ -149,6 +201,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
   bool strict = false;
   std::optional<uint32_t> padEnd;
   std::string padText;
+  const OutputFormat* format = nullptr;
   for (; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (optionsEnded || word.size() < 2 || word[0] != '-') {
@@ -215,11 +268,11 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       continue;
     }
     if (option == "--format") {
-      if (value != "bin" && value != "ihex" && value != "srec") {
-        error = "'" + value + "' is not a format (bin, ihex or srec) for --format";
+      format = OutputFormatNamed(value);
+      if (!format) {
+        error = "'" + value + "' is not a format (" + Joined(FormatWords(false), ", ", " or ") + ") for --format";
         return std::nullopt;
       }
-      a.format = value;
       continue;
     }
     if (option == "--fill") {
@@ -289,10 +342,11 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     return std::nullopt;
   }
   if (a.command == "merge") {
-    if (a.format.empty()) a.format = FormatOfTarget(a.target);
-    if (a.format == "bin" && (a.base || a.sparse)) {
-      error = std::string("'") + (a.base ? "--base" : "--sparse") +
-              "' needs hex records: a .hex or .srec target, or --format ihex or srec";
+    a.format = format ? format->format : FormatOfTarget(a.target);
+    if (!OutputFormatOf(a.format).makeWriter && (a.base || a.sparse)) {
+      error = std::string("'") + (a.base ? "--base" : "--sparse") + "' needs hex records: a " +
+              Joined(FormatWords(true, true), " or ", " or ") + " target, or --format " +
+              Joined(FormatWords(true), " or ", " or ");
       return std::nullopt;
     }
     // With a base, --pad-to is the address the image ends at.
@@ -345,7 +399,8 @@ std::string HelpText(const std::string& command) {
     return "usage: quarvel-cli merge CONFIG -o TARGET [options]\n"
            "       quarvel-cli merge -o TARGET [options] [OFFSET] FILE [[OFFSET] FILE]...\n"
            "options: [--fill N] [--insert] [--allow-overlap] [--allow-missing]\n"
-           "         [--format bin|ihex|srec] [--base N] [--sparse] [--pad-to N] [--json]\n"
+           "         [--format " + Joined(FormatWords(false), "|", "|") +
+           "] [--base N] [--sparse] [--pad-to N] [--json]\n"
            "         [--wait SECONDS]\n"
            "         [--save-config CONFIG] (the second form only)\n"
            "\n"
@@ -367,18 +422,17 @@ std::string HelpText(const std::string& command) {
            "is missing or cannot be read is a failure with nothing written; --allow-missing\n"
            "merges it as an empty file instead and names it on stderr.\n"
            "\n"
-           "--fill gives the fill byte (default 0xFF); --insert uses insert mode.\n"
-           "--format ihex writes Intel HEX, --format srec S-records (S3), --format bin raw\n"
-           "bytes; without --format TARGET's extension decides: .hex .ihex .ihx Intel HEX,\n"
-           ".srec .s19 .s28 .s37 .mot S-records, anything else raw bytes. Image byte 0 is at\n"
-           "address --base (default 0; records only). --sparse leaves the fill out of the\n"
-           "records, so only the files' bytes are programmed. --pad-to fills the image with\n"
-           "the fill byte up to that address (with --base; without it, that size); an image\n"
-           "already larger is a failure, never cut. The report is the same whatever the\n"
-           "format and padding. --json prints, as one JSON object, the image's size, CRC-32\n"
-           "and SHA-256 (of the image bytes, fill and padding included), the same of the\n"
-           "file written (file_size, file_crc32, file_sha256) and every file's offset and\n"
-           "length.\n"
+           "--fill gives the fill byte (default 0xFF); --insert uses insert mode.\n" +
+           Wrapped(FormatsHelp() +
+                       " Image byte 0 is at address --base (default 0; records only). --sparse leaves"
+                       " the fill out of the records, so only the files' bytes are programmed. --pad-to"
+                       " fills the image with the fill byte up to that address (with --base; without"
+                       " it, that size); an image already larger is a failure, never cut. The report is"
+                       " the same whatever the format and padding. --json prints, as one JSON object,"
+                       " the image's size, CRC-32 and SHA-256 (of the image bytes, fill and padding"
+                       " included), the same of the file written (file_size, file_crc32, file_sha256)"
+                       " and every file's offset and length.",
+                   80) +
            "\n"
            "Numbers: 0x1000 is hexadecimal, 4096 decimal; k and M multiply by 1024 and\n"
            "1048576 (offsets, --base, --pad-to). --fill takes a byte, 0 to 255 (0xFF).\n"

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "records/output_formats.h"
+
 namespace quarvel::cli {
 
 // A source of a merge without a configuration: locked at `offset` when one
@@ -30,7 +32,7 @@ struct Arguments {
   std::string target;              // merge/map -o
   bool allowOverlap = false;       // merge --allow-overlap
   bool allowMissing = false;       // merge --allow-missing
-  std::string format;              // merge --format: bin, ihex or srec; empty: by TARGET's extension
+  ImageFormat format = ImageFormat::Binary;  // merge --format, or what TARGET's extension stands for
   std::optional<uint32_t> base;    // merge --base
   bool sparse = false;             // merge --sparse
   std::optional<uint32_t> padTo;   // merge --pad-to, as an image length (its end address less --base)
@@ -49,9 +51,9 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
 // suffix. nullopt for anything else, or beyond 64 bits.
 std::optional<uint64_t> ParseNumber(const std::string& text, bool sizes);
 
-// The format a target's extension stands for: Intel HEX for .hex, .ihex and
-// .ihx, S-records for .srec, .s19, .s28, .s37 and .mot, raw bytes otherwise.
-std::string FormatOfTarget(const std::string& target);
+// The format a target's extension stands for in the table of output formats;
+// raw bytes for any other.
+ImageFormat FormatOfTarget(const std::string& target);
 
 // Help text for one command, or the overview when `command` is empty.
 std::string HelpText(const std::string& command);

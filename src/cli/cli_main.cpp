@@ -27,6 +27,7 @@
 #include "platform/same_file.h"
 #include "platform/pending_file.h"
 #include "platform/program_arguments.h"
+#include "records/output_formats.h"
 #include "sources/source_layout.h"
 #include "table/add_file.h"
 #include "table/file_name.h"
@@ -283,9 +284,7 @@ int Merge(const Arguments& a) {
   options.fillByte = [fill] { return fill; };
   options.configFiles = {sources.empty() ? a.config : a.saveConfig};
   options.requireSources = !a.allowMissing;
-  options.format = a.format == "ihex"   ? ImageFormat::IntelHex
-                   : a.format == "srec" ? ImageFormat::SRecord
-                                        : ImageFormat::Binary;
+  options.format = a.format;
   options.base = a.base.value_or(0);
   options.sparse = a.sparse;
   options.padTo = a.padTo;
@@ -310,8 +309,8 @@ int Merge(const Arguments& a) {
   for (const UnreadableSource& m : missing) std::cerr << "quarvel-cli: warning: " << Translated(UnreadableText(m.row, m.path) + "，已按空文件合并。") << '\n';
   if (!a.saveConfig.empty() && !SaveTable(listed, a.saveConfig)) return kExitFailed;
   if (a.json) {
-    std::cout << MergeAsJson(a.target, ReportPathFor(a.target), a.format, result.image, result.file,
-                             result.plan.files);
+    std::cout << MergeAsJson(a.target, ReportPathFor(a.target), OutputFormatOf(a.format).name, result.image,
+                             result.file, result.plan.files);
   }
   return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -14,7 +15,7 @@
 #include "platform/path_names.h"
 #include "platform/pending_file.h"
 #include "platform/same_file.h"
-#include "records/hex_records.h"
+#include "records/record_writer.h"
 #include "sources/source_layout.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
@@ -118,7 +119,7 @@ class ImageStream {
 
   void DigestInto(ImageDigester* digester) { digester_ = digester; }
   // `only`: the image ranges to write records for; null for all bytes.
-  void RecordsInto(HexRecordWriter* records, uint32_t base, const std::vector<ImageSpan>* only) {
+  void RecordsInto(RecordWriter* records, uint32_t base, const std::vector<ImageSpan>* only) {
     records_ = records;
     base_ = base;
     only_ = only;
@@ -169,7 +170,7 @@ class ImageStream {
   std::vector<uint8_t> buffers_[2];
   std::vector<uint8_t>* buffer_ = &buffers_[0];
   ImageDigester* digester_ = nullptr;
-  HexRecordWriter* records_ = nullptr;
+  RecordWriter* records_ = nullptr;
   uint64_t base_ = 0;
   const std::vector<ImageSpan>* only_ = nullptr;
   int error_ = 0;
@@ -257,19 +258,19 @@ Failed ReadImageBack(const MergePlan& plan, FileHandle image, PendingFile& targe
   std::optional<ImageDigester> fileDigester;
   if (options.digest && records) fileDigester.emplace();
   int recordError = 0;
-  HexRecordWriter recordWriter(
-      options.format == ImageFormat::SRecord ? RecordFormat::SRecord : RecordFormat::IntelHex,
-      [&](std::string_view text) {
-        if (fileDigester) fileDigester->Add(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        if (target.WriteAll(text)) return true;
-        recordError = errno;
-        return false;
-      });
+  const RecordSink toTarget = [&](std::string_view text) {
+    if (fileDigester) fileDigester->Add(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (target.WriteAll(text)) return true;
+    recordError = errno;
+    return false;
+  };
+  const std::unique_ptr<RecordWriter> recordWriter =
+      records ? OutputFormatOf(options.format).makeWriter(toTarget) : nullptr;
   const auto writeFailure = [&](int error) { return Failure(Kind::TargetWriteFailed, targetPath, error); };
   const std::vector<ImageSpan> placed = options.sparse ? plan.FileBytes() : std::vector<ImageSpan>{};
   if (records) {
-    stream.RecordsInto(&recordWriter, options.base, options.sparse ? &placed : nullptr);
-    if (!recordWriter.Begin(FileNameOf(targetPath))) return writeFailure(recordError);
+    stream.RecordsInto(recordWriter.get(), options.base, options.sparse ? &placed : nullptr);
+    if (!recordWriter->Begin(FileNameOf(targetPath))) return writeFailure(recordError);
   }
   switch (stream.Run()) {
     case ImageStream::Status::Done: break;
@@ -277,7 +278,7 @@ Failed ReadImageBack(const MergePlan& plan, FileHandle image, PendingFile& targe
     case ImageStream::Status::ReadFailed: return writeFailure(stream.error());
     case ImageStream::Status::WriteFailed: return writeFailure(recordError);
   }
-  if (records && !recordWriter.Finish(options.base)) return writeFailure(recordError);
+  if (records && !recordWriter->Finish(options.base)) return writeFailure(recordError);
   if (digester) result.image = digester->Finish();
   result.file = fileDigester ? fileDigester->Finish() : result.image;
   return std::nullopt;

@@ -15,13 +15,10 @@
 #include "image/image_digest.h"
 #include "image/merge_failure.h"
 #include "image/merge_plan.h"
+#include "records/output_formats.h"
 #include "table/file_table.h"
 
 namespace quarvel {
-
-// How the target holds the image: its raw bytes, or Intel HEX or S-record
-// text of them.
-enum class ImageFormat { Binary, IntelHex, SRecord };
 
 struct MergeOptions {
   bool insertMode = false;

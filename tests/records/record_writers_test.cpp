@@ -8,45 +8,46 @@
 #include <utility>
 #include <vector>
 
-#include "records/hex_records.h"
 #include "image/image_digest.h"
+#include "records/output_formats.h"
+#include "records/srecord_writer.h"
 #include "record_decoder.h"
 
 using namespace quarvel;
 
 namespace {
 
-std::string Write(RecordFormat format, const std::vector<std::pair<uint32_t, std::string>>& pieces,
+std::string Write(ImageFormat format, const std::vector<std::pair<uint32_t, std::string>>& pieces,
                   const std::string& name = "", uint32_t start = 0) {
   std::string text;
-  HexRecordWriter writer(format, [&](std::string_view part) {
+  const std::unique_ptr<RecordWriter> writer = OutputFormatOf(format).makeWriter([&](std::string_view part) {
     text += part;
     return true;
   });
-  EXPECT_TRUE(writer.Begin(name));
+  EXPECT_TRUE(writer->Begin(name));
   for (const auto& [address, bytes] : pieces) {
-    EXPECT_TRUE(writer.Data(address, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(writer->Data(address, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   }
-  EXPECT_TRUE(writer.Finish(start));
+  EXPECT_TRUE(writer->Finish(start));
   return text;
 }
 
 // Checksums worked out by hand: Intel HEX makes the record's byte sum 0,
 // S-records make it 0xFF.
-TEST(HexRecords, RecordsAsTheFormatsDefineThem) {
-  EXPECT_EQ(Write(RecordFormat::IntelHex, {{0xFFFE, "\x01\x02\x03\x04"}}),
+TEST(RecordWriters, RecordsAsTheFormatsDefineThem) {
+  EXPECT_EQ(Write(ImageFormat::IntelHex, {{0xFFFE, "\x01\x02\x03\x04"}}),
             ":02FFFE000102FE\r\n"
             ":020000040001F9\r\n"
             ":020000000304F7\r\n"
             ":00000001FF\r\n");
-  EXPECT_EQ(Write(RecordFormat::IntelHex, {{0x08000000, ""}}), ":00000001FF\r\n");
-  EXPECT_EQ(Write(RecordFormat::SRecord, {{0xFFFFFFFE, "\xAA\xBB"}}, "HDR", 0x08000000),
+  EXPECT_EQ(Write(ImageFormat::IntelHex, {{0x08000000, ""}}), ":00000001FF\r\n");
+  EXPECT_EQ(Write(ImageFormat::SRecord, {{0xFFFFFFFE, "\xAA\xBB"}}, "HDR", 0x08000000),
             "S00600004844521B\r\n"
             "S307FFFFFFFEAABB98\r\n"
             "S70508000000F2\r\n");
 }
 
-TEST(HexRecords, StreamsReadBackByteForByte) {
+TEST(RecordWriters, StreamsReadBackByteForByte) {
   std::string ramp;
   for (int i = 0; i < 0x30000; ++i) ramp += static_cast<char>(i * 31 + (i >> 8));
   const struct {
@@ -70,11 +71,11 @@ TEST(HexRecords, StreamsReadBackByteForByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const record_decoder::Decoded hex = record_decoder::DecodeIntelHex(Write(RecordFormat::IntelHex, c.pieces));
+    const record_decoder::Decoded hex = record_decoder::DecodeIntelHex(Write(ImageFormat::IntelHex, c.pieces));
     ASSERT_EQ(hex.error, "");
     EXPECT_TRUE(hex.runs == c.runs);
     const record_decoder::Decoded srec =
-        record_decoder::DecodeSRecords(Write(RecordFormat::SRecord, c.pieces, "flash.srec", 0x08000000));
+        record_decoder::DecodeSRecords(Write(ImageFormat::SRecord, c.pieces, "flash.srec", 0x08000000));
     ASSERT_EQ(srec.error, "");
     EXPECT_TRUE(srec.runs == c.runs);
     EXPECT_EQ(srec.header, "flash.srec");
@@ -82,8 +83,39 @@ TEST(HexRecords, StreamsReadBackByteForByte) {
   }
 }
 
+// The S0 record holds at most 64 bytes of the name, and never part of a
+// character: a programmer showing the header would show a broken one.
+TEST(RecordWriters, TheHeaderKeepsWholeCharacters) {
+  const std::string a60(60, 'a');
+  std::string chinese21;
+  for (int i = 0; i < 21; ++i) chinese21 += "固";
+  const struct {
+    const char* what;
+    std::string name;
+    std::string header;
+  } cases[] = {
+      {"ASCII, cut at 64", a60 + "bcdefgh", a60 + "bcde"},
+      {"ASCII, exactly 64", a60 + "bcde", a60 + "bcde"},
+      {"2 bytes across byte 64", a60 + "abcé", a60 + "abc"},
+      {"2 bytes ending at byte 64", a60 + "abéz", a60 + "abé"},
+      {"3 bytes across byte 64, one in", a60 + "abc中", a60 + "abc"},
+      {"3 bytes across byte 64, two in", a60 + "ab中", a60 + "ab"},
+      {"3 bytes ending at byte 64", a60 + "a中z", a60 + "a中"},
+      {"4 bytes across byte 64", a60 + "a😀", a60 + "a"},
+      {"4 bytes ending at byte 64", a60 + "😀z", a60 + "😀"},
+      {"Chinese only, 66 bytes", chinese21 + "固", chinese21},
+      {"short", "固件.srec", "固件.srec"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const record_decoder::Decoded decoded = record_decoder::DecodeSRecords(Write(ImageFormat::SRecord, {}, c.name));
+    ASSERT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.header, c.header);
+  }
+}
+
 // The decoder the tests rely on must notice what a programmer would refuse.
-TEST(HexRecords, TheTestDecoderRefusesBrokenText) {
+TEST(RecordWriters, TheTestDecoderRefusesBrokenText) {
   const std::string good = ":020000040800F2\r\n:0100000041BE\r\n:00000001FF\r\n";
   ASSERT_EQ(record_decoder::DecodeIntelHex(good).error, "");
   EXPECT_EQ(record_decoder::DecodeIntelHex(good).runs.front().first, 0x08000000u);
