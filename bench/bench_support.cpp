@@ -68,6 +68,16 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const 
   return pid;
 }
 
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = (fs::path(folder.empty() ? "." : folder) / name).string();
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
 void FillPseudoRandom(uint8_t* data, size_t n, uint64_t& state) {
   for (size_t k = 0; k < n; k += 8) {
     state ^= state << 13;

@@ -32,6 +32,9 @@ std::string ReadText(const std::filesystem::path& p);
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& out,
             const std::filesystem::path& errFile, bool append = false);
 
+// The first executable of that name on PATH, or empty.
+std::string FindProgram(const std::string& name);
+
 // Fills `n` bytes with the xorshift sequence that goes on from `state`:
 // sources no file system can compress or share.
 void FillPseudoRandom(uint8_t* data, size_t n, uint64_t& state);

@@ -49,16 +49,6 @@ std::string Hex(uint64_t value) {
   return text;
 }
 
-// The first executable of that name on PATH, or empty.
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = (fs::path(folder.empty() ? "." : folder) / name).string();
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 struct Child {
   double seconds = 0;

@@ -102,9 +102,9 @@ double ReadOurs(const fs::path& hex, const fs::path& image) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double RunSrecCat(const fs::path& hex, const fs::path& image) {
+double RunSrecCat(const std::string& srecCat, const fs::path& hex, const fs::path& image) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = Spawn({"srec_cat", hex.string(), "-intel", "-offset", "-0x08000000", "-fill", "0xFF",
+  const pid_t child = Spawn({srecCat, hex.string(), "-intel", "-offset", "-0x08000000", "-fill", "0xFF",
                              "-over", "(", hex.string(), "-intel", "-offset", "-0x08000000", ")", "-o",
                              image.string(), "-binary"},
                             "", workDir / "srec_cat.err");
@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
   const fs::path parent = GivenOrNewFolder(argc > 1 ? argv[1] : nullptr, made);
   workDir = NewFolderIn(parent, "source-read-");
   if (workDir.empty()) Fail("cannot make a work folder");
-  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) {
+  const std::string srecCat = FindProgram("srec_cat");
+  if (srecCat.empty()) {
     std::printf("source_read_bench: srec_cat (package srecord) is not installed; skipped\n");
     fs::remove_all(workDir);
     return 0;
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
   double ours = 1e9, theirs = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     ours = std::min(ours, ReadOurs(hex, workDir / "ours.bin"));
-    theirs = std::min(theirs, RunSrecCat(hex, workDir / "srec_cat.bin"));
+    theirs = std::min(theirs, RunSrecCat(srecCat, hex, workDir / "srec_cat.bin"));
   }
   const long grew = PeakKiB() - before;
   if (ReadText(workDir / "ours.bin") != ReadText(workDir / "srec_cat.bin")) Fail("images differ from srec_cat's");

@@ -1,5 +1,6 @@
 #include "source_fuzz_check.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quarvel {
@@ -31,6 +32,8 @@ std::string CheckSourceInput(SourceFormat format, std::string_view data) {
   if (format != SourceFormat::Elf && total > data.size()) return "more data than the input holds";
   ExtentReader whole(input, image, "fuzz");
   ExtentReader pieces(input, image, "fuzz");
+  DataSource source(input, image, "fuzz");
+  const std::vector<uint64_t> offsets = SourceOffsets(image);
   for (size_t i = 0; i < image.extents.size(); ++i) {
     const uint32_t length = image.extents[i].length;
     std::vector<uint8_t> a(length), b(length);
@@ -43,6 +46,9 @@ std::string CheckSourceInput(SourceFormat format, std::string_view data) {
     }
     if (a != b) return "pieces differ from the whole";
     if (!pieces.Read(i, half, length - half, b.data() + half).empty() || a != b) return "a jump back reads differently";
+    // Through the byte source the merge reads, from the extent's offset.
+    std::fill(b.begin(), b.end(), 0);
+    if (!source.Read(offsets[i], length, b.data()).empty() || a != b) return "the byte source reads differently";
   }
   return {};
 }

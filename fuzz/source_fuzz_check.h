@@ -11,8 +11,9 @@ namespace quarvel {
 
 // Scans `data` as `format`. A refusal must come with a message naming the
 // file; a success must give disjoint extents in address order inside the
-// span, ELF bytes inside the input, and every extent must read back whole
-// and in pieces alike. Returns what went wrong, or an empty text.
+// span, ELF bytes inside the input, and every extent must read back the
+// same whole, in pieces and through the byte source the merge reads.
+// Returns what went wrong, or an empty text.
 std::string CheckSourceInput(SourceFormat format, std::string_view data);
 
 }  // namespace quarvel

@@ -150,7 +150,14 @@ std::string ExtentReader::Read(size_t index, uint32_t skip, uint32_t length, uin
     }
     return {};
   }
-  if (index != extent_ || skip != done_) {
+  // The next extent in the file follows the current one's last record.
+  const bool nextInFile = extent_ < image_.extents.size() && skip == 0 &&
+                          done_ == image_.extents[extent_].length && pendingStart_ == pendingEnd_ &&
+                          e.sequence == image_.extents[extent_].sequence + 1;
+  if (nextInFile) {
+    extent_ = index;
+    done_ = 0;
+  } else if (index != extent_ || skip != done_) {
     extent_ = index;
     done_ = 0;
     lines_ = std::make_unique<LineReader>(input_, e.origin);

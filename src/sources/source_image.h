@@ -31,6 +31,9 @@ struct DataExtent {
   // Records: that line's number, 1 for the first line. ELF: the program
   // header's index.
   uint32_t line = 0;
+  // Records: the extent's place in file order, so reading can go on from
+  // one extent to the next in the file without starting again.
+  uint32_t sequence = 0;
 };
 
 struct SourceImage {

@@ -193,7 +193,7 @@ std::string ScanTextRecords(SourceFormat format, ByteInput& input, const std::st
       }
     }
     image.extents.push_back({static_cast<uint32_t>(address), record.count, start,
-                             static_cast<uint32_t>(lineNumber)});
+                             static_cast<uint32_t>(lineNumber), static_cast<uint32_t>(image.extents.size())});
   }
 }
 
