@@ -87,6 +87,20 @@ void FillPseudoRandom(uint8_t* data, size_t n, uint64_t& state) {
   }
 }
 
+bool WritePseudoRandomFile(const std::string& path, uint64_t size, uint64_t& state) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::vector<uint8_t> buffer(size_t{1} << 20);
+  bool ok = true;
+  for (uint64_t left = size; left > 0 && ok;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+    FillPseudoRandom(buffer.data(), n, state);
+    ok = ::write(fd, buffer.data(), n) == static_cast<ssize_t>(n);
+    left -= n;
+  }
+  return ::close(fd) == 0 && ok;
+}
+
 void FailRemoving(const fs::path& workDir, const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::error_code ec;

@@ -39,6 +39,10 @@ std::string FindProgram(const std::string& name);
 // sources no file system can compress or share.
 void FillPseudoRandom(uint8_t* data, size_t n, uint64_t& state);
 
+// Writes `size` bytes of that sequence, going on from `state`, to a new file
+// at `path`; false when it cannot.
+bool WritePseudoRandomFile(const std::string& path, uint64_t size, uint64_t& state);
+
 // Prints `message` to stderr, removes `workDir` when set, exits 1.
 [[noreturn]] void FailRemoving(const std::filesystem::path& workDir, const std::string& message);
 

@@ -36,7 +36,6 @@ namespace {
 
 constexpr int kFiles = 100;
 constexpr int kLockEvery = 10;  // every tenth file is locked past the end of the one above
-constexpr size_t kBuffer = size_t{1} << 20;
 constexpr int kRounds = 5;
 
 fs::path workDir;  // removed on every way out: it holds over a gibibyte
@@ -91,20 +90,11 @@ struct Source {
 
 std::vector<Source> Generate(const fs::path& dir) {
   std::vector<Source> sources;
-  std::vector<uint8_t> buffer(kBuffer);
   uint64_t state = 0x2545F4914F6CDD1Dull;
   for (int i = 0; i < kFiles; ++i) {
     Source s{(dir / ("src" + std::to_string(i) + ".bin")).string(),
              (uint64_t{5} << 20) + static_cast<uint64_t>(i) * 7919u};
-    const int fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) Fail("cannot create " + s.path);
-    for (uint64_t left = s.size; left > 0;) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-      FillPseudoRandom(buffer.data(), n, state);
-      if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) Fail("cannot write " + s.path);
-      left -= n;
-    }
-    ::close(fd);
+    if (!WritePseudoRandomFile(s.path, s.size, state)) Fail("cannot write " + s.path);
     sources.push_back(s);
   }
   return sources;

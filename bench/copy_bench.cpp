@@ -73,21 +73,12 @@ Child Run(const std::vector<std::string>& argv, const std::string& out, const fs
 // about `each` * kFiles; `block` rounds every size to whole blocks.
 std::vector<std::string> Generate(const fs::path& dir, uint64_t each, uint64_t block) {
   std::vector<std::string> paths;
-  std::vector<uint8_t> buffer(1 << 20);
   uint64_t state = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < kFiles; ++i) {
     uint64_t size = each - 50 * 7919 + static_cast<uint64_t>(i) * 7919;
     if (block > 1) size = size / block * block;
     const std::string path = (dir / ("src" + std::to_string(i) + ".bin")).string();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) Fail("cannot create " + path);
-    for (uint64_t left = size; left > 0;) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-      FillPseudoRandom(buffer.data(), n, state);
-      if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) Fail("cannot write " + path);
-      left -= n;
-    }
-    ::close(fd);
+    if (!WritePseudoRandomFile(path, size, state)) Fail("cannot write " + path);
     paths.push_back(path);
   }
   ::sync();

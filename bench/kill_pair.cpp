@@ -40,7 +40,6 @@ using namespace quarvel::bench;
 namespace {
 
 constexpr uint64_t kImageBytes = uint64_t{512} << 20;
-constexpr size_t kBuffer = size_t{1} << 20;
 constexpr int kKills = 30;
 constexpr int kTimedRounds = 3;   // plain merges and cats, for the ratio
 constexpr int kTailRounds = 5;    // merges watched for the moment their image is whole
@@ -64,16 +63,7 @@ std::string ReadBytes(const fs::path& p, uint64_t offset, size_t length) {
 }
 
 void WritePatterned(const std::string& path, uint64_t size, uint64_t state) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail("cannot create " + path);
-  std::vector<uint8_t> buffer(kBuffer);
-  for (uint64_t left = size; left > 0;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-    FillPseudoRandom(buffer.data(), n, state);
-    if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) Fail("cannot write " + path);
-    left -= n;
-  }
-  ::close(fd);
+  if (!WritePseudoRandomFile(path, size, state)) Fail("cannot write " + path);
 }
 
 // Starts argv[0] with stdout and stderr into `errFile` (stdout into `out`

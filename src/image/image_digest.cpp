@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace quarvel {
 
@@ -67,7 +68,14 @@ void ImageDigester::Add(const uint8_t* bytes, size_t size) {
 
 void ImageDigester::Lend(const uint8_t* bytes, size_t size) {
   WaitForLent();
-  if (!hasher_.joinable()) hasher_ = std::thread([this] { HashLent(); });
+  if (!hasher_.joinable()) {
+    try {
+      hasher_ = std::thread([this] { HashLent(); });
+    } catch (const std::system_error&) {  // no thread to be had: one after the other
+      Add(bytes, size);
+      return;
+    }
+  }
   digest_.size += size;
   {
     std::lock_guard lock(mutex_);
@@ -86,7 +94,10 @@ ImageDigest ImageDigester::Finish() {
 
 DigestBehindWriter::DigestBehindWriter(FileHandle image)
     : image_(image), buffers_{std::make_unique_for_overwrite<uint8_t[]>(kPiece), std::make_unique_for_overwrite<uint8_t[]>(kPiece)} {
-  reader_ = std::thread([this] { Read(); });
+  try {
+    reader_ = std::thread([this] { Read(); });
+  } catch (const std::system_error&) {  // Finish reads it all then
+  }
 }
 
 DigestBehindWriter::~DigestBehindWriter() { Stop(); }
@@ -153,6 +164,7 @@ DigestBehindWriter::Status DigestBehindWriter::Finish(uint64_t size,
     settled_ = std::max(settled_, size);
   }
   changed_.notify_all();
+  if (!reader_.joinable()) Read();
   for (uint64_t told = 0; told < size;) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return done_ != told || error_ != 0; });

@@ -36,12 +36,6 @@ namespace {
 
 constexpr uint8_t kFillByte = 0xA5;
 
-ImageDigest DigestOf(const std::string& bytes) {
-  ImageDigester digester;
-  digester.Add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return digester.Finish();
-}
-
 MergeOptions DigestOptions() {
   MergeOptions options;
   options.fillByte = [] { return kFillByte; };

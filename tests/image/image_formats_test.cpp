@@ -28,12 +28,6 @@ namespace {
 
 constexpr uint8_t kFillByte = 0xA5;
 
-ImageDigest DigestOf(const std::string& bytes) {
-  ImageDigester digester;
-  digester.Add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return digester.Finish();
-}
-
 class ImageFormatTest : public MergeFixture {
  protected:
   ImageFormatTest() : MergeFixture("quarvel_formats_", "out.img") {}

@@ -18,6 +18,7 @@
 #include "../test_folder.h"
 #include "hex/hex_text.h"
 #include "image/allocation_report.h"
+#include "image/image_digest.h"
 #include "image/image_writer.h"
 #include "table/file_table.h"
 
@@ -68,6 +69,13 @@ inline std::string Expected(const std::vector<Span>& spans, uint8_t fill) {
     }
   }
   return bytes;
+}
+
+// The size and checksums of `bytes`, as a merge gives them for an image.
+inline quarvel::ImageDigest DigestOf(const std::string& bytes) {
+  quarvel::ImageDigester digester;
+  digester.Add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return digester.Finish();
 }
 
 inline std::set<std::string> NamesIn(const fs::path& dir) {
