@@ -284,6 +284,19 @@ Failed ReadImageBack(const MergePlan& plan, FileHandle image, PendingFile& targe
   return std::nullopt;
 }
 
+// The checksums taken behind the writer, when they were.
+Failed Checksum(uint64_t length, std::optional<DigestBehindWriter>& behind, const std::string& targetPath,
+                const std::function<bool(uint64_t)>& afterChunk, MergeResult& result) {
+  if (!behind) return std::nullopt;
+  switch (behind->Finish(length, afterChunk)) {
+    case DigestBehindWriter::Status::Done: break;
+    case DigestBehindWriter::Status::Cancelled: return Failure(Kind::Cancelled);
+    case DigestBehindWriter::Status::ReadFailed: return Failure(Kind::TargetWriteFailed, targetPath, behind->error());
+  }
+  result.image = result.file = behind->digest();
+  return std::nullopt;
+}
+
 // Puts the image and its report in place together, once no other merge into
 // the folder is doing the same.
 Failed PutInPlace(const MergePlan& plan, PendingFile& target, PendingFile& reportFile, const std::string& targetPath,
@@ -351,15 +364,8 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceImage>& data, c
   if (Failed failure = WriteImage(plan, data, writer, targetPath, options)) return failed(*failure);
 
   result.image.size = plan.paddedLength;
-  if (behind) {
-    switch (behind->Finish(plan.paddedLength, afterChunk)) {
-      case DigestBehindWriter::Status::Done: break;
-      case DigestBehindWriter::Status::Cancelled: return failed(Failure(Kind::Cancelled));
-      case DigestBehindWriter::Status::ReadFailed:
-        return failed(Failure(Kind::TargetWriteFailed, targetPath, behind->error()));
-    }
-    result.image = result.file = behind->digest();
-  } else if (reread) {
+  if (Failed failure = Checksum(plan.paddedLength, behind, targetPath, afterChunk, result)) return failed(*failure);
+  if (reread && !behind) {
     if (Failed failure = ReadImageBack(plan, image, target, targetPath, options, afterChunk, result)) {
       return failed(*failure);
     }

@@ -166,15 +166,21 @@ TEST_F(ImageFormatTest, ImagesTheOptionsCannotGiveAreRefusedBeforeWriting) {
     ImageFormat format;
     uint32_t base;
     std::optional<uint32_t> padTo;
+    MergeFailure::Kind kind;
     std::string message;
   } cases[] = {
-      {"padding smaller than the raw image", ImageFormat::Binary, 0, 0x2F,
+      {"padding smaller than the raw image", ImageFormat::Binary, 0, 0x2F, MergeFailure::Kind::LongerThanPadding,
        "映像大小为 0x00000030 字节，超过了要填充到的大小 0x0000002F，不能截断。"},
       {"padding smaller than the image in records", ImageFormat::IntelHex, 0x08000000, 0x10,
+       MergeFailure::Kind::LongerThanPadding,
        "映像大小为 0x00000030 字节，超过了要填充到的大小 0x00000010，不能截断。"},
-      {"records past 4 GiB", ImageFormat::IntelHex, 0xFFFFFFD1, std::nullopt,
+      {"records past 4 GiB", ImageFormat::IntelHex, 0xFFFFFFD1, std::nullopt, MergeFailure::Kind::PastAddressSpace,
        "映像大小为 0x00000030 字节，从基地址 0xFFFFFFD1 起超出了 32 位地址范围。"},
-      {"padded records past 4 GiB", ImageFormat::SRecord, 0xFFFFF000, 0x1001,
+      // Past 4 GiB is said first: for quarvel-cli it is a usage error.
+      {"records past 4 GiB and padding smaller", ImageFormat::IntelHex, 0xFFFFFFD1, 0x10,
+       MergeFailure::Kind::PastAddressSpace,
+       "映像大小为 0x00000030 字节，从基地址 0xFFFFFFD1 起超出了 32 位地址范围。"},
+      {"padded records past 4 GiB", ImageFormat::SRecord, 0xFFFFF000, 0x1001, MergeFailure::Kind::PastAddressSpace,
        "映像大小为 0x00001001 字节，从基地址 0xFFFFF000 起超出了 32 位地址范围。"},
   };
   Load({{"a", 0x10, 0x10, 0, false}, {"b", 0x10, 0x10, 0x20, true}});
@@ -186,6 +192,7 @@ TEST_F(ImageFormatTest, ImagesTheOptionsCannotGiveAreRefusedBeforeWriting) {
     options.padTo = c.padTo;
     const MergeResult result = MergeImage(table_, target_, options);
     EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure.kind, c.kind);
     EXPECT_EQ(result.message, c.message);
     ExpectOldOutputsAndNoLeftovers({"a", "b", "out.img", "out.txt"});
   }

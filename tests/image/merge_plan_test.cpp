@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,50 +31,40 @@ PlanRow Raw(uint32_t size, uint32_t offset, bool locked = false) {
 // Writes, regions and lost parts as short texts: "F1 10-20 @4" is file 1's
 // bytes from source offset 4, "- 0-10" fill, "? 0-10" unwritten;
 // "cut F0 80-100", "F0 80-90 by F1" (by -: fill).
+std::string Hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+std::string Range(uint64_t start, uint64_t end) { return Hex(start) + "-" + Hex(end); }
+std::string FileBytes(int file, uint64_t start, uint64_t end, uint64_t from) {
+  return "F" + std::to_string(file) + " " + Range(start, end) + " @" + Hex(from);
+}
+
 std::vector<std::string> Writes(const MergePlan& plan) {
   std::vector<std::string> out;
   for (const PlannedWrite& w : plan.writes) {
-    char text[64];
-    if (w.kind == PlannedWrite::Kind::File) {
-      std::snprintf(text, sizeof text, "F%d %llx-%llx @%llx", w.file, (unsigned long long)w.start,
-                    (unsigned long long)w.end, (unsigned long long)w.from);
-    } else {
-      std::snprintf(text, sizeof text, "- %llx-%llx", (unsigned long long)w.start, (unsigned long long)w.end);
-    }
-    out.push_back(text);
+    out.push_back(w.kind == PlannedWrite::Kind::File ? FileBytes(w.file, w.start, w.end, w.from)
+                                                     : "- " + Range(w.start, w.end));
   }
   return out;
 }
 std::vector<std::string> Regions(const MergePlan& plan) {
   std::vector<std::string> out;
   for (const ImageRegion& r : plan.regions) {
-    char text[64];
-    if (r.kind == ImageRegion::Kind::File) {
-      std::snprintf(text, sizeof text, "F%d %llx-%llx @%llx", r.file, (unsigned long long)r.start,
-                    (unsigned long long)r.end, (unsigned long long)r.from);
-    } else {
-      std::snprintf(text, sizeof text, "%s %llx-%llx", r.kind == ImageRegion::Kind::Fill ? "-" : "?",
-                    (unsigned long long)r.start, (unsigned long long)r.end);
-    }
-    out.push_back(text);
+    out.push_back(r.kind == ImageRegion::Kind::File   ? FileBytes(r.file, r.start, r.end, r.from)
+                  : r.kind == ImageRegion::Kind::Fill ? "- " + Range(r.start, r.end)
+                                                      : "? " + Range(r.start, r.end));
   }
   return out;
 }
 std::vector<std::string> Lost(const MergePlan& plan) {
   std::vector<std::string> out;
   for (const LostBytes& l : plan.lost) {
-    char text[64];
-    if (l.why == LostBytes::Why::Cut) {
-      std::snprintf(text, sizeof text, "cut F%d %llx-%llx", l.file, (unsigned long long)l.start,
-                    (unsigned long long)l.end);
-    } else if (l.by < 0) {
-      std::snprintf(text, sizeof text, "F%d %llx-%llx by -", l.file, (unsigned long long)l.start,
-                    (unsigned long long)l.end);
-    } else {
-      std::snprintf(text, sizeof text, "F%d %llx-%llx by F%d", l.file, (unsigned long long)l.start,
-                    (unsigned long long)l.end, l.by);
-    }
-    out.push_back(text);
+    const std::string file = "F" + std::to_string(l.file) + " " + Range(l.start, l.end);
+    out.push_back(l.why == LostBytes::Why::Cut ? "cut " + file
+                  : l.by < 0                   ? file + " by -"
+                                               : file + " by F" + std::to_string(l.by));
   }
   return out;
 }
