@@ -9,7 +9,7 @@
 namespace quarvel {
 
 ChunkedWriter::ChunkedWriter(FileHandle target, std::function<bool(uint64_t)> afterChunk)
-    : target_(target), afterChunk_(std::move(afterChunk)), buffer_(kChunkSize) {}
+    : target_(target), afterChunk_(std::move(afterChunk)), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kChunkSize)) {}
 
 bool ChunkedWriter::WriteAll(const uint8_t* data, size_t size, uint64_t pos) {
   while (size > 0) {
@@ -36,12 +36,12 @@ bool ChunkedWriter::Written(uint64_t end, uint64_t bytes) {
 
 ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t byte) {
   if (bufferFill_ != byte) {
-    std::memset(buffer_.data(), byte, buffer_.size());
+    std::memset(buffer_.get(), byte, kChunkSize);
     bufferFill_ = byte;
   }
   while (length > 0) {
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, buffer_.size()));
-    if (!WriteAll(buffer_.data(), chunk, pos)) return Status::WriteFailed;
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
+    if (!WriteAll(buffer_.get(), chunk, pos)) return Status::WriteFailed;
     pos += chunk;
     length -= chunk;
     if (!Written(pos, chunk)) return Status::Cancelled;
@@ -63,10 +63,10 @@ ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint6
   }
   if (length > 0) bufferFill_ = -1;
   while (length > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, buffer_.size()));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
     size_t got = 0;
     while (got < want) {
-      const ptrdiff_t n = ReadSome(source, buffer_.data() + got, want - got);
+      const ptrdiff_t n = ReadSome(source, buffer_.get() + got, want - got);
       if (n < 0) {
         error_ = errno;
         return Status::ReadFailed;
@@ -74,7 +74,7 @@ ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint6
       if (n == 0) return Status::SourceShort;
       got += static_cast<size_t>(n);
     }
-    if (!WriteAll(buffer_.data(), got, pos)) return Status::WriteFailed;
+    if (!WriteAll(buffer_.get(), got, pos)) return Status::WriteFailed;
     pos += got;
     length -= got;
     if (!Written(pos, got)) return Status::Cancelled;
@@ -86,9 +86,9 @@ ChunkedWriter::Status ChunkedWriter::CopyFrom(DataSource& source, uint64_t from,
                                               uint64_t length) {
   bufferFill_ = -1;
   while (length > 0) {
-    const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(length, buffer_.size()));
-    if (!source.Read(from, chunk, buffer_.data()).empty()) return Status::SourceShort;
-    if (!WriteAll(buffer_.data(), chunk, pos)) return Status::WriteFailed;
+    const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(length, kChunkSize));
+    if (!source.Read(from, chunk, buffer_.get()).empty()) return Status::SourceShort;
+    if (!WriteAll(buffer_.get(), chunk, pos)) return Status::WriteFailed;
     from += chunk;
     pos += chunk;
     length -= chunk;

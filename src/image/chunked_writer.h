@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "image/image_digest.h"
 #include "platform/file_access.h"
@@ -51,7 +51,7 @@ class ChunkedWriter {
 
   FileHandle target_;
   std::function<bool(uint64_t)> afterChunk_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // touched only where used: not at all when the kernel copies
   int bufferFill_ = -1;  // the byte the whole buffer holds, -1 after a copy
   int error_ = 0;
   DigestBehindWriter* behind_ = nullptr;

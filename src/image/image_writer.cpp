@@ -115,7 +115,7 @@ class ImageStream {
       : image_(image),
         size_(size),
         afterChunk_(std::move(afterChunk)),
-        buffers_{std::vector<uint8_t>(ChunkedWriter::kChunkSize), std::vector<uint8_t>(ChunkedWriter::kChunkSize)} {}
+        buffers_{std::vector<uint8_t>(kHalf), std::vector<uint8_t>(kHalf)} {}
 
   void DigestInto(ImageDigester* digester) { digester_ = digester; }
   // `only`: the image ranges to write records for; null for all bytes.
@@ -167,6 +167,8 @@ class ImageStream {
   FileHandle image_;
   uint64_t size_;
   std::function<bool(uint64_t)> afterChunk_;
+  // One buffer's memory in two halves: one read while the other is hashed.
+  static constexpr size_t kHalf = ChunkedWriter::kChunkSize / 2;
   std::vector<uint8_t> buffers_[2];
   std::vector<uint8_t>* buffer_ = &buffers_[0];
   ImageDigester* digester_ = nullptr;
