@@ -21,8 +21,9 @@ struct OutputFormat {
   std::string name;    // --format's word, and the "format" of --json
   std::string title;   // what --help calls what it writes
   std::string detail;  // what --help adds where --format chooses it
-  // Lower case, without the dot. The format with none is the one every
-  // other target is written in.
+  // Lower case, without the dot; sources with these names are read as the
+  // format too. The format with none is the one every other target is
+  // written in.
   std::vector<std::string> extensions;
   // Makes the writer of its records; null for the raw image.
   std::unique_ptr<RecordWriter> (*makeWriter)(RecordSink sink);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "records/output_formats.h"
 #include "sources/elf_scan.h"
 #include "sources/text_records.h"
 
@@ -73,14 +74,13 @@ SourceFormat FormatFromName(std::string_view path) {
   const size_t dot = base.rfind('.');
   if (dot == std::string_view::npos) return SourceFormat::Raw;
   const std::string extension = Lower(base.substr(dot + 1));
-  for (const char* e : {"hex", "ihex", "ihx"}) {
-    if (extension == e) return SourceFormat::IntelHex;
-  }
-  for (const char* e : {"srec", "s19", "s28", "s37", "mot"}) {
-    if (extension == e) return SourceFormat::SRecord;
-  }
   for (const char* e : {"elf", "axf", "out"}) {
     if (extension == e) return SourceFormat::Elf;
+  }
+  switch (OutputFormatOfExtension(extension).format) {
+    case ImageFormat::IntelHex: return SourceFormat::IntelHex;
+    case ImageFormat::SRecord: return SourceFormat::SRecord;
+    case ImageFormat::Binary: break;
   }
   return SourceFormat::Raw;
 }

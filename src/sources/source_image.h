@@ -13,8 +13,9 @@ namespace quarvel {
 
 enum class SourceFormat { Raw, IntelHex, SRecord, Elf };
 
-// The format a file's name promises: .hex .ihex .ihx, .srec .s19 .s28 .s37
-// .mot, .elf .axf .out (any case); Raw for every other name.
+// The format a file's name promises: Intel HEX and S-records for the
+// extensions that choose them as merge targets (records/output_formats.cpp),
+// ELF for .elf .axf .out (any case); Raw for every other name.
 SourceFormat FormatFromName(std::string_view path);
 
 // The format's name as users know it ("Intel HEX", "S-record", "ELF").
