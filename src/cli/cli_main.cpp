@@ -185,8 +185,7 @@ int Rebuild(const Arguments& a) {
   if (!LoadTable(table, a.config, false)) return kExitFailed;
   std::optional<LockedOverlap> overlap;
   RebuildAddresses(table, a.insert, [&](const LockedOverlap& o) { overlap = o; });
-  for (const UnreadableSource& m : UnreadableSources(table))
-    std::cerr << "quarvel-cli: warning: " << Translated(UnreadableText(m.row, m.path) + "，按空文件计。") << '\n';
+  for (const UnreadableSource& m : UnreadableSources(table)) WarnCountedEmpty(m.row, m.path);
   if (overlap) {
     // The window leaves a half-sorted table on screen; a file on disk is not
     // replaced by one.

@@ -43,10 +43,7 @@ int MapCommand(const Arguments& a) {
   }
 
   for (const MapFile& f : map.files) {
-    if (f.missing) {
-      std::cerr << "quarvel-cli: warning: "
-                << Translated(UnreadableText(f.placement.row, f.placement.source) + "，按空文件计。") << '\n';
-    }
+    if (f.missing) WarnCountedEmpty(f.placement.row, f.placement.source);
   }
 
   // Every listed name counts, also those the map shows as missing: the file

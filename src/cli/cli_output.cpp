@@ -6,6 +6,7 @@
 #include "encoding/utf8_text.h"
 #include "hex/hex_text.h"
 #include "language/language.h"
+#include "sources/source_layout.h"
 #include "image/output_check.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
@@ -27,6 +28,13 @@ void FailWithReason(const std::string& message, const std::string& reason) {
 
 std::string UnreadableText(int row, const std::string& path) {
   return "第 " + std::to_string(row) + " 行的源文件" + QuotedPath(path) + "不存在或无法读取";
+}
+
+void WarnCountedEmpty(int row, const std::string& path) {
+  if (const std::string why = ReadSourceLayout(path).error; !why.empty()) {
+    std::cerr << "quarvel-cli: warning: " << Translated(why) << '\n';
+  }
+  std::cerr << "quarvel-cli: warning: " << Translated(UnreadableText(row, path) + "，按空文件计。") << '\n';
 }
 
 // Bytes that are not UTF-8 (a hand-made configuration's texts) become

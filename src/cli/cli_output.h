@@ -28,6 +28,11 @@ std::string MergeAsJson(const std::string& image, const std::string& report, con
 // (without the full stop).
 std::string UnreadableText(int row, const std::string& path);
 
+// Warns on stderr that a listed file is counted as empty: first why a
+// broken Intel HEX, S-record or ELF file does not read (its line or ELF
+// field), then the row and path.
+void WarnCountedEmpty(int row, const std::string& path);
+
 // A failure on stderr: the message, then the file and the reason on a line
 // of their own.
 void FailWithReason(const std::string& message, const std::string& reason);
