@@ -185,24 +185,13 @@ class ImageStream {
 Failed PlaceSourceData(std::vector<PlanRow>& rows, std::vector<SourceImage>& data) {
   data.resize(rows.size());
   for (size_t f = 0; f < rows.size(); ++f) {
-    PlanRow& row = rows[f];
-    if (row.size == 0) continue;
-    SourceLayout layout = ReadSourceLayout(row.source);
-    if (!layout.error.empty()) {
-      MergeFailure failure = Failure(Kind::SourceRefused, row.source);
-      failure.detail = std::move(layout.error);
+    std::string refusal;
+    data[f] = PlaceSourceExtents(rows[f], refusal);
+    if (!refusal.empty()) {
+      MergeFailure failure = Failure(Kind::SourceRefused, rows[f].source);
+      failure.detail = std::move(refusal);
       return failure;
     }
-    if (!layout.HasData()) continue;
-    row.extents.clear();
-    const std::vector<uint64_t> from = SourceOffsets(layout.image);
-    for (size_t i = 0; i < layout.image.extents.size(); ++i) {
-      const DataExtent& e = layout.image.extents[i];
-      const uint32_t at = e.address - layout.image.lowest;
-      if (at >= row.size) break;
-      row.extents.push_back({at, std::min(e.length, row.size - at), from[i]});
-    }
-    data[f] = std::move(layout.image);
   }
   return std::nullopt;
 }

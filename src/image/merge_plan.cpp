@@ -8,6 +8,7 @@
 
 #include "alloc/address_assignment.h"
 #include "hex/hex_text.h"
+#include "sources/source_layout.h"
 
 namespace quarvel {
 
@@ -161,6 +162,25 @@ std::vector<PlanRow> PlanRowsOf(const FileTable& table) {
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+SourceImage PlaceSourceExtents(PlanRow& row, std::string& refusal) {
+  if (row.size == 0) return {};
+  SourceLayout layout = ReadSourceLayout(row.source);
+  if (!layout.error.empty()) {
+    refusal = std::move(layout.error);
+    return {};
+  }
+  if (!layout.HasData()) return {};
+  row.extents.clear();
+  const std::vector<uint64_t> from = SourceOffsets(layout.image);
+  for (size_t i = 0; i < layout.image.extents.size(); ++i) {
+    const DataExtent& e = layout.image.extents[i];
+    const uint32_t at = e.address - layout.image.lowest;
+    if (at >= row.size) break;
+    row.extents.push_back({at, std::min(e.length, row.size - at), from[i]});
+  }
+  return std::move(layout.image);
 }
 
 MergePlan PlanMerge(const std::vector<PlanRow>& rows, bool insertMode, std::optional<uint32_t> padTo) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sources/source_image.h"
 #include "table/file_table.h"
 
 namespace quarvel {
@@ -36,6 +37,13 @@ struct PlanRow {
 
 // The data rows of `table` in table order, each raw file one extent.
 std::vector<PlanRow> PlanRowsOf(const FileTable& table);
+
+// Reads the row's file as the merge reads it: an Intel HEX, S-record or ELF
+// file places the extents of its data in the span (the holes between them
+// are filled); a raw file keeps its one extent. Returns the data (format Raw
+// for raw bytes); a broken file leaves the row as it was and gives its
+// refusal in `refusal`.
+SourceImage PlaceSourceExtents(PlanRow& row, std::string& refusal);
 
 struct PlannedFile : PlanRow {
   // The part of the span the merge writes, from its start: the size, or in
