@@ -10,7 +10,14 @@ namespace quarvel {
 MemoryMap MapLayout(const FileTable& table, bool insertMode) {
   MemoryMap map;
   map.insertMode = insertMode;
-  MergePlan plan = PlanMerge(PlanRowsOf(table), insertMode);
+  std::vector<PlanRow> rows = PlanRowsOf(table);
+  // Data files place their extents as the merge reads them; a broken one,
+  // which the merge refuses, is drawn whole.
+  for (PlanRow& row : rows) {
+    std::string refusal;
+    PlaceSourceExtents(row, refusal);
+  }
+  MergePlan plan = PlanMerge(rows, insertMode);
   // The plan keeps blank rows, which place no file (their offsets can still
   // call for fill); the map leaves them out and numbers its files anew.
   std::vector<int> fileOf(plan.files.size(), -1);

@@ -317,6 +317,19 @@ TEST_F(MemoryMapTest, EveryPairOfLockedFilesTheRebuildWarnsAboutIsDrawnAsAnOverl
   }
 }
 
+TEST_F(MemoryMapTest, TheHolesInADataFileAreDrawnAsFill) {
+  // Four bytes at 0x1000 and four at 0x1010: added, the file is locked at
+  // 0x1000 with its span as size, and the merge fills 0x1004-0x100F.
+  ASSERT_TRUE(WriteNamedFile(dir_, "app.hex",
+                             ":04100000DEADBEEFB4\n:0410100001020304D2\n:00000001FF\n"));
+  FileTable table;
+  SetUpTable(table);
+  ASSERT_EQ(AddBinFile(table, Path("app.hex"), 0, false), AddOutcome::Added);
+  const Node doc = Draw(table, false);
+  EXPECT_EQ(FilesInAddressOrder(doc), (std::vector<std::string>{"app.hex 0x00001000 0x00000014 locked"}));
+  EXPECT_EQ(Spans(doc, "fill"), (std::vector<Span>{{0, "0x00000000", "0x00001000"}, {0, "0x00001004", "0x00001010"}}));
+}
+
 // Counts every announcement a view would get.
 class Announcements : public TableObserver {
  public:
