@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -186,6 +187,37 @@ int64_t StartForLeftovers() {
 
 int Fd(FileHandle h) { return static_cast<int>(h); }
 
+// What the kernel says of a file's pages in memory (cachestat, Linux 6.5);
+// declared here since older system headers lack it.
+constexpr long kCachestatCall = 451;
+struct CachedRange {
+  uint64_t offset, length;  // length 0: to the end
+};
+struct CachedPages {
+  uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+};
+// Below this an old file's pages are not worth the calls.
+constexpr off_t kWorthReleasing = off_t{1} << 20;
+
+// The file a new one replaces gives back the memory its pages hold before
+// the new one is written, so the replacement reuses it rather than growing
+// the cache by a whole image, and dropping the old file at the end is
+// quick. Only when none of its pages wait to be written: asking the kernel
+// to drop those would first write out data about to be deleted. Where the
+// kernel cannot tell, nothing is dropped.
+void ReleaseCleanPages(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  CachedRange all{0, 0};
+  CachedPages pages{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::syscall(kCachestatCall, fd, &all, &pages, 0) == 0 &&
+      pages.cache > 0 && pages.dirty == 0 && pages.writeback == 0) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  }
+  ::close(fd);
+}
+
 bool Exchange(int folder, const std::string& a, const std::string& b) {
   return ::renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0;
 }
@@ -348,6 +380,7 @@ bool PendingFile::Create(const std::string& finalPath) {
   // Held while we live: a clean-up of leftovers passes over it.
   ::flock(fd, LOCK_SH | LOCK_NB);
   ::fchmod(fd, mode);
+  if (exists && existing.st_size >= kWorthReleasing) ReleaseCleanPages(folder, name);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -45,6 +47,58 @@ void MakeSocket(const fs::path& p) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ::close(fd);
 }
+// Pages of a file in memory, as the kernel's cachestat call counts them;
+// nothing where the kernel is older than 6.5.
+struct PagesInMemory {
+  uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+};
+std::optional<PagesInMemory> PagesOf(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  uint64_t all[2] = {0, 0};
+  PagesInMemory pages{};
+  const long rc = ::syscall(451, fd, all, &pages, 0);
+  ::close(fd);
+  if (rc != 0) return std::nullopt;
+  return pages;
+}
+
+// Replacing a large image first gives back the memory the old one's clean
+// pages hold, so the cache does not grow by a second image; an old image
+// still waiting to be written is left alone rather than written out only to
+// be deleted. A second link keeps the old image in sight.
+TEST_F(MergeTest, ReplacingAnImageGivesBackItsCleanPagesButWritesOutNothing) {
+  Load({{"a", 0x10, 0x10, 0, false}});
+  const fs::path kept = dir_ / "kept.bin";
+  const std::string old(4 << 20, 'o');
+  for (const bool clean : {true, false}) {
+    SCOPED_TRACE(clean ? "clean old image" : "old image not yet written out");
+    fs::remove(kept);
+    fs::remove(target_);
+    WriteFile(target_, old);
+    fs::create_hard_link(target_, kept);
+    if (clean) {
+      const int fd = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::fsync(fd), 0);
+      ::close(fd);
+      ASSERT_EQ(ReadFile(kept), old);  // in memory again
+    }
+    const std::optional<PagesInMemory> before = PagesOf(kept);
+    if (!before) GTEST_SKIP() << "this kernel cannot tell which pages of a file are in memory (cachestat)";
+    ASSERT_GT(before->cache, 0u);
+    ASSERT_TRUE(Merge(false).ok);
+    EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x10}}, 0xFF));
+    const PagesInMemory after = *PagesOf(kept);
+    if (clean) {
+      EXPECT_EQ(after.cache, 0u);
+    } else {
+      EXPECT_EQ(after.dirty, before->dirty);
+      EXPECT_EQ(after.writeback, 0u);
+    }
+    EXPECT_EQ(ReadFile(kept), old);
+  }
+}
+
 TEST_F(MergeTest, ReplacesAnOlderImageKeepingItsModeAndFollowingLinks) {
   Load({{"a", 0x10, 0x10, 0, false}});
   PlantOldOutputs();
