@@ -37,7 +37,11 @@ using namespace quarvel::bench;
 namespace {
 
 constexpr int kFiles = 100;
-constexpr int kRounds = 3;
+// Best of several rounds: on a virtual machine one round can lose a tenth
+// to the host (memory handed back to it is slow to touch again).
+constexpr int kRounds = 5;
+// The XFS merges take milliseconds, where a scheduling hiccup weighs more.
+constexpr int kXfsRounds = 15;
 constexpr double kMiB = 1 << 20;
 
 std::vector<fs::path> workDirs;  // removed on every way out
@@ -197,7 +201,7 @@ void Xfs(const std::string& cli, const fs::path& parent, Totals& totals) {
 
   Best cat, merge;
   uint64_t drop = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kXfsRounds; ++round) {
     Remove(catOut);
     FreeBytes(dir);
     cat.Add(Run(catArgs, catOut, errFile));
@@ -220,7 +224,7 @@ void Xfs(const std::string& cli, const fs::path& parent, Totals& totals) {
   const double ratio = merge.seconds / cat.seconds;
   const double dropShare = static_cast<double>(drop) / static_cast<double>(image);
   std::printf("copy_bench: XFS with reflink, %d files of whole 4 KiB blocks, %.0f MiB, best of %d rounds\n", kFiles,
-              static_cast<double>(image) / kMiB, kRounds);
+              static_cast<double>(image) / kMiB, kXfsRounds);
   std::printf("  cat %.4f s, merge %.4f s      %.2f  (target <= 2)  %s\n", cat.seconds, merge.seconds, ratio,
               Verdict(ratio <= 2));
   std::printf("  starting the program alone: quarvel-cli %.4f s, cat %.4f s; the rest  %.2f\n", cliStart.seconds,
