@@ -82,12 +82,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the Qt, OpenSSL, zlib and C++ runtime packages from the
-# linked libraries (CPackOptions.cmake lists them where it is missing). What
-# the window loads by name to draw its texts in the boxes the design gives
-# them is required: Liberation Sans for Arial's and Tahoma's widths, Wine's
-# Tahoma (loaded from /usr/share/wine/fonts) and WenQuanYi Micro Hei, the
-# Chinese face whose line fits the rows. Recommended: the larger Chinese face
+# dpkg-shlibdeps finds the Qt, zlib and C++ runtime packages from the
+# linked libraries (CPackOptions.cmake lists them where it is missing;
+# OpenSSL's SHA-256 is linked in, see packaging/copyright). What the window
+# loads by name to draw its texts in the boxes the design gives them is
+# required: Liberation Sans for Arial's and Tahoma's widths, Wine's Tahoma
+# (loaded from /usr/share/wine/fonts) and WenQuanYi Micro Hei, the Chinese
+# face whose line fits the rows. Recommended: the larger Chinese face
 # it falls back to and the toolkit's Chinese texts for its own dialogs
 # (qtbase_zh_CN.qm; without them those dialogs' buttons read English).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -95,7 +96,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, fonts-liberation2, fonts-w
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n")
 string(CONCAT CPACK_QUARVEL_LINKED_PACKAGES
   "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libqt6svg6 (>= 6.4), "
-  "libssl3, zlib1g, libstdc++6, libgcc-s1, libc6")
+  "zlib1g, libstdc++6, libgcc-s1, libc6")
 
 set(CPACK_QUARVEL_BUILD_TYPE "${CMAKE_BUILD_TYPE}")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake)
