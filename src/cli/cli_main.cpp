@@ -104,23 +104,23 @@ bool SaveTable(const FileTable& table, const std::string& config) {
 // empty when it may be listed: a name that is not UTF-8 or holds control
 // characters, no such file (or a folder), something other than a regular
 // file (a device such as /dev/zero, CON or NUL, a FIFO).
-std::string Refusal(const std::string& file) {
+std::string Refusal(const std::string& file, SourceReadings& readings) {
   if (auto fault = CheckFileName(file)) {
     return NameRefusalMessage(*fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl,
                               file);
   }
-  const FileKind kind = KindOf(file);
+  const FileKind kind = readings.Kind(file);
   if (kind == FileKind::Missing || kind == FileKind::Folder) return std::string(kMsgFileMissing) + " " + PrintableName(file);
   if (kind != FileKind::Regular) {
     return "添加的文件" + QuotedPath(PrintableName(file)) + "是" + SpecialKind(kind) + "，不是普通文件，不能添加。";
   }
-  return ReadSourceLayout(file).error;
+  return readings.Layout(file).error;
 }
 
 // Says on stderr which listed files are read as raw bytes although their
 // names promise records or ELF.
-void NoteRawDespiteName(const std::string& path) {
-  const SourceLayout layout = ReadSourceLayout(path);
+void NoteRawDespiteName(const std::string& path, SourceReadings& readings) {
+  const SourceLayout& layout = readings.Layout(path);
   if (layout.RawDespiteName()) {
     std::cerr << "quarvel-cli: warning: " << Translated(RawDespiteNameNote(PrintableName(path), layout.namedFormat))
               << '\n';
@@ -135,10 +135,11 @@ struct NewRow {
 
 // All or nothing: every file is checked before any is listed, and each
 // refused file is named; a refusal leaves the table as it was.
-bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string& config, uint32_t base) {
+bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string& config, uint32_t base,
+            SourceReadings& readings) {
   bool refused = false;
   for (const NewRow& row : rows) {
-    if (std::string refusal = Refusal(row.file); !refusal.empty()) {
+    if (std::string refusal = Refusal(row.file, readings); !refusal.empty()) {
       Fail(refusal);
       refused = true;
     }
@@ -152,12 +153,12 @@ bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string
     // Given from the current folder, listed from the configuration's.
     const std::string listed = RebaseSourcePath(row.file, "", table.SourceFolder());
     std::string refusal;
-    switch (AddBinFile(table, listed, row.offset, row.lock, base, &refusal)) {
+    switch (AddBinFile(table, listed, row.offset, row.lock, base, &refusal, &readings)) {
       case AddOutcome::Added: break;
       case AddOutcome::SourceRefused: Fail(refusal); return false;
       default: Fail(kMsgFileMissing, PrintableName(row.file)); return false;  // gone since the check
     }
-    NoteRawDespiteName(row.file);
+    NoteRawDespiteName(row.file, readings);
   }
   return true;
 }
@@ -171,7 +172,8 @@ int Add(const Arguments& a) {
   for (const std::string& file : a.files) {
     rows.push_back({file, a.offset.value_or(0), rows.empty() && (a.lock || a.offset.has_value())});
   }
-  if (!AddAll(table, rows, a.config, a.base.value_or(0))) return kExitFailed;
+  SourceReadings readings;
+  if (!AddAll(table, rows, a.config, a.base.value_or(0), readings)) return kExitFailed;
   return SaveTable(table, a.config) ? kExitOk : kExitFailed;
 }
 
@@ -210,12 +212,13 @@ bool IsLoneSource(const std::string& operand) {
 
 // The list a merge of files merges: each file locked at the offset given
 // before it, the others after the files above them.
-bool ListSources(FileTable& table, const std::vector<SourceOperand>& sources, uint32_t base) {
+bool ListSources(FileTable& table, const std::vector<SourceOperand>& sources, uint32_t base,
+                 SourceReadings& readings) {
   SetUpTable(table);
   table.SetSourceFolder({});  // named from the current folder
   std::vector<NewRow> rows;
   for (const SourceOperand& s : sources) rows.push_back({s.path, s.offset.value_or(0), s.offset.has_value()});
-  return AddAll(table, rows, {}, base);
+  return AddAll(table, rows, {}, base, readings);
 }
 
 int Merge(const Arguments& a) {
@@ -225,20 +228,24 @@ int Merge(const Arguments& a) {
     Fail("--save-config goes with files to merge, not with a configuration");
     return kExitUsage;
   }
+  // Every source is looked at and read once in this run, from the checks of
+  // the list to the merge.
+  SourceReadings readings;
   FileTable table;
-  if (sources.empty() ? !LoadTable(table, a.config, false) : !ListSources(table, sources, a.base.value_or(0))) {
+  if (sources.empty() ? !LoadTable(table, a.config, false)
+                      : !ListSources(table, sources, a.base.value_or(0), readings)) {
     return kExitFailed;
   }
   if (sources.empty()) {
     // Broken record or ELF files are named with their line or field rather
     // than as unreadable.
     for (int r = 1; r < table.RowCount(); ++r) {
-      const SourceLayout layout = ReadSourceLayout(table.SourcePath(r));
+      const SourceLayout& layout = readings.Layout(table.SourcePath(r));
       if (!layout.error.empty()) {
         Fail(layout.error);
         return kExitFailed;
       }
-      NoteRawDespiteName(table.SourcePath(r));
+      NoteRawDespiteName(table.SourcePath(r), readings);
     }
   }
   const FileTable listed = table;
@@ -249,7 +256,8 @@ int Merge(const Arguments& a) {
   // Overlapping locked files stop a pipeline unless it allows them; the
   // window warns and merges the table as it stands.
   std::optional<LockedOverlap> overlap;
-  RebuildAddresses(table, a.insert, [&](const LockedOverlap& o) { overlap = o; });
+  RebuildAddresses(table, a.insert, [&](const LockedOverlap& o) { overlap = o; },
+                   [&readings](const std::string& path) { return SourceFileSize(readings.Layout(path)); });
   if (overlap) {
     if (!a.allowOverlap) {
       Fail(OverlapText(*overlap));
@@ -289,6 +297,7 @@ int Merge(const Arguments& a) {
   options.padTo = a.padTo;
   options.digest = a.json;
   options.lockWait = WaitingNotice(a, "目标文件");
+  options.readings = &readings;
   MergeResult result = MergeImage(table, a.target, options);
   if (result.cancelled) {
     Fail("等待 " + WaitText(a) + " 秒后仍未轮到，未写入任何文件：" + QuotedPath(a.target));

@@ -18,7 +18,6 @@
 #include "records/record_writer.h"
 #include "sources/source_layout.h"
 #include "table/file_name.h"
-#include "table/source_file.h"
 
 namespace quarvel {
 
@@ -65,10 +64,8 @@ Failed CheckImageLength(const MergePlan& plan, const MergeOptions& options) {
 // anything but a regular file, a link of another user's, or the other one of
 // the pair; asked before writing and again just before the pair is put in
 // place, so a name changed meanwhile is refused the same way.
-Failed CheckOutputs(const MergePlan& plan, const std::string& targetPath, const std::string& reportPath,
-                    const MergeOptions& options) {
-  std::vector<std::string> sources;
-  for (const PlannedFile& p : plan.files) sources.push_back(p.source);
+Failed CheckOutputs(const std::vector<ListedSource>& sources, const std::string& targetPath,
+                    const std::string& reportPath, const MergeOptions& options) {
   for (const auto& [path, role] : {std::pair{targetPath, OutputRole::Target}, std::pair{reportPath, OutputRole::Report}}) {
     const OutputRefusal refusal = CheckOutput(path, sources, options.configFiles);
     if (refusal.why == OutputRefusal::Why::None) continue;
@@ -89,18 +86,19 @@ Failed CheckOutputs(const MergePlan& plan, const std::string& targetPath, const 
 // wrong image: a name that could forge report lines; a target or report the
 // merge must not replace; a source that cannot be read when sources are
 // required, or that does not fit a 32-bit image.
-Failed CheckBeforeWriting(const MergePlan& plan, const std::string& targetPath, const std::string& reportPath,
-                          const MergeOptions& options) {
+Failed CheckBeforeWriting(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
+                          const std::vector<ListedSource>& sources, const std::string& targetPath,
+                          const std::string& reportPath, const MergeOptions& options) {
   for (const PlannedFile& p : plan.files) {
     // Only a hand-made configuration holds such a name; its line breaks
     // would forge rows of the report.
     if (CheckFileName(p.path) == NameFault::ControlCharacter) return RowFailure(Kind::NameHasControlCharacter, p);
   }
-  if (Failed refusal = CheckOutputs(plan, targetPath, reportPath, options)) return refusal;
-  for (const PlannedFile& p : plan.files) {
-    const auto length = ReadSourceFileLength(p.source);
-    if (!length && options.requireSources) return RowFailure(Kind::SourceUnreadable, p);
-    if (length && *length > UINT32_MAX) return Failure(Kind::SourceTooLarge, p.source);
+  if (Failed refusal = CheckOutputs(sources, targetPath, reportPath, options)) return refusal;
+  for (size_t f = 0; f < plan.files.size(); ++f) {
+    const PlannedFile& p = plan.files[f];
+    if (!layouts[f].opened && options.requireSources) return RowFailure(Kind::SourceUnreadable, p);
+    if (layouts[f].opened && layouts[f].length > UINT32_MAX) return Failure(Kind::SourceTooLarge, p.source);
   }
   return std::nullopt;
 }
@@ -178,15 +176,38 @@ class ImageStream {
   int error_ = 0;
 };
 
-// How each source is read is decided from the file now, as it is merged: an
-// Intel HEX, S-record or ELF file places the extents of its data in its
+// Every listed file read once for the merge: its layout, its length and
+// which file it is.
+std::vector<SourceLayout> ReadSources(const std::vector<PlanRow>& rows, const MergeOptions& options) {
+  std::vector<SourceLayout> layouts;
+  layouts.reserve(rows.size());
+  for (const PlanRow& row : rows) {
+    layouts.push_back(options.readings ? options.readings->Layout(row.source) : ReadSourceLayout(row.source));
+  }
+  return layouts;
+}
+
+// The sources as the output checks compare them: the file opened when it was
+// read, or what the name leads to where nothing could be opened.
+std::vector<ListedSource> ListedSources(const MergePlan& plan, const std::vector<SourceLayout>& layouts) {
+  std::vector<ListedSource> sources;
+  for (size_t f = 0; f < plan.files.size(); ++f) {
+    const std::string& path = plan.files[f].source;
+    sources.push_back({path, layouts[f].opened ? std::optional(layouts[f].identity) : IdentityOf(path)});
+  }
+  return sources;
+}
+
+// How each source is read is decided from the file as this merge read it:
+// an Intel HEX, S-record or ELF file places the extents of its data in its
 // span, and the holes between them are filled. `data` gets each file's
 // data, format Raw for raw files.
-Failed PlaceSourceData(std::vector<PlanRow>& rows, std::vector<SourceImage>& data) {
+Failed PlaceSourceData(std::vector<PlanRow>& rows, const std::vector<SourceLayout>& layouts,
+                       std::vector<SourceImage>& data) {
   data.resize(rows.size());
   for (size_t f = 0; f < rows.size(); ++f) {
     std::string refusal;
-    data[f] = PlaceSourceExtents(rows[f], refusal);
+    data[f] = PlaceSourceExtents(rows[f], layouts[f], refusal);
     if (!refusal.empty()) {
       MergeFailure failure = Failure(Kind::SourceRefused, rows[f].source);
       failure.detail = std::move(refusal);
@@ -290,8 +311,9 @@ Failed Checksum(uint64_t length, std::optional<DigestBehindWriter>& behind, cons
 
 // Puts the image and its report in place together, once no other merge into
 // the folder is doing the same.
-Failed PutInPlace(const MergePlan& plan, PendingFile& target, PendingFile& reportFile, const std::string& targetPath,
-                  const std::string& reportPath, const MergeOptions& options) {
+Failed PutInPlace(PendingFile& target, PendingFile& reportFile, const std::string& targetPath,
+                  const std::string& reportPath, const std::vector<ListedSource>& sources,
+                  const MergeOptions& options) {
   // Merges into the same folder take turns here, so each pair that lands is
   // one merge's image with that merge's report.
   FolderLock lock({target.finalPath(), reportFile.finalPath()}, targetPath, options.lockWait);
@@ -300,8 +322,9 @@ Failed PutInPlace(const MergePlan& plan, PendingFile& target, PendingFile& repor
     return Failure(Kind::FolderLockFailed, lock.failedFolder(), lock.error());
   }
   // Names may have changed while the image was written (a link made where
-  // the report goes): what the checks refuse now is refused now.
-  if (Failed refusal = CheckOutputs(plan, targetPath, reportPath, options)) return refusal;
+  // the report goes): what the checks refuse now is refused now. The
+  // sources are the files this merge opened.
+  if (Failed refusal = CheckOutputs(sources, targetPath, reportPath, options)) return refusal;
   const PendingFile* failed = nullptr;
   if (CommitPair(target, reportFile, &failed)) return std::nullopt;
   if (failed != &reportFile) return Failure(Kind::CannotReplaceTarget, targetPath, errno);
@@ -313,8 +336,8 @@ Failed PutInPlace(const MergePlan& plan, PendingFile& target, PendingFile& repor
 
 // The merge of a plan: checked, written beside the outputs, read back where
 // records or checksums need it, put in place with its report.
-MergeResult Merge(const MergePlan& plan, const std::vector<SourceImage>& data, const std::string& targetPath,
-                  const MergeOptions& options) {
+MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
+                  const std::vector<SourceImage>& data, const std::string& targetPath, const MergeOptions& options) {
   const auto failed = [](MergeFailure failure) {
     MergeResult result;
     result.cancelled = failure.kind == Kind::Cancelled;
@@ -323,7 +346,10 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceImage>& data, c
   };
   const std::string reportPath = ReportPathFor(targetPath);
   if (Failed refusal = CheckImageLength(plan, options)) return failed(*refusal);
-  if (Failed refusal = CheckBeforeWriting(plan, targetPath, reportPath, options)) return failed(*refusal);
+  const std::vector<ListedSource> sources = ListedSources(plan, layouts);
+  if (Failed refusal = CheckBeforeWriting(plan, layouts, sources, targetPath, reportPath, options)) {
+    return failed(*refusal);
+  }
 
   // Both names are resolved and their folders held from here on: what is
   // put in place later goes where these checks looked.
@@ -368,7 +394,9 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceImage>& data, c
   if (!reportFile.WriteAll(report.Complete(targetPath, static_cast<uint32_t>(plan.imageLength)))) {
     return failed(Failure(Kind::CannotWriteReport, reportPath, errno));
   }
-  if (Failed failure = PutInPlace(plan, target, reportFile, targetPath, reportPath, options)) return failed(*failure);
+  if (Failed failure = PutInPlace(target, reportFile, targetPath, reportPath, sources, options)) {
+    return failed(*failure);
+  }
   result.ok = true;
   result.plan = plan;
   return result;
@@ -380,12 +408,13 @@ uint8_t FillByteFromText(std::string_view text) { return static_cast<uint8_t>(He
 
 MergeResult MergeImage(const FileTable& table, const std::string& targetPath, const MergeOptions& options) {
   std::vector<PlanRow> rows = PlanRowsOf(table);
+  const std::vector<SourceLayout> layouts = ReadSources(rows, options);
   std::vector<SourceImage> data;
   MergeResult result;
-  if (Failed failure = PlaceSourceData(rows, data)) {
+  if (Failed failure = PlaceSourceData(rows, layouts, data)) {
     result.failure = std::move(*failure);
   } else {
-    result = Merge(PlanMerge(rows, options.insertMode, options.padTo), data, targetPath, options);
+    result = Merge(PlanMerge(rows, options.insertMode, options.padTo), layouts, data, targetPath, options);
   }
   result.message = MergeFailureText(result.failure);
   return result;

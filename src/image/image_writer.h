@@ -16,6 +16,7 @@
 #include "image/merge_failure.h"
 #include "image/merge_plan.h"
 #include "records/output_formats.h"
+#include "sources/source_layout.h"
 #include "table/file_table.h"
 
 namespace quarvel {
@@ -55,6 +56,9 @@ struct MergeOptions {
   // the target path when that happens and about every 100 ms while waiting
   // for it; returning false cancels the merge. Unset: waits silently.
   std::function<bool(const std::string& heldFor)> lockWait;
+  // The sources as this run of the caller read them already; unset, every
+  // listed file is read now, once for the whole merge.
+  SourceReadings* readings = nullptr;
 };
 
 struct MergeResult {

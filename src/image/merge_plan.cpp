@@ -166,9 +166,13 @@ std::vector<PlanRow> PlanRowsOf(const FileTable& table) {
 
 SourceImage PlaceSourceExtents(PlanRow& row, std::string& refusal) {
   if (row.size == 0) return {};
-  SourceLayout layout = ReadSourceLayout(row.source);
+  return PlaceSourceExtents(row, ReadSourceLayout(row.source), refusal);
+}
+
+SourceImage PlaceSourceExtents(PlanRow& row, const SourceLayout& layout, std::string& refusal) {
+  if (row.size == 0) return {};
   if (!layout.error.empty()) {
-    refusal = std::move(layout.error);
+    refusal = layout.error;
     return {};
   }
   if (!layout.HasData()) return {};
@@ -180,7 +184,7 @@ SourceImage PlaceSourceExtents(PlanRow& row, std::string& refusal) {
     if (at >= row.size) break;
     row.extents.push_back({at, std::min(e.length, row.size - at), from[i]});
   }
-  return std::move(layout.image);
+  return layout.image;
 }
 
 MergePlan PlanMerge(const std::vector<PlanRow>& rows, bool insertMode, std::optional<uint32_t> padTo) {

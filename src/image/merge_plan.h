@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sources/source_image.h"
+#include "sources/source_layout.h"
 #include "table/file_table.h"
 
 namespace quarvel {
@@ -44,6 +45,8 @@ std::vector<PlanRow> PlanRowsOf(const FileTable& table);
 // for raw bytes); a broken file leaves the row as it was and gives its
 // refusal in `refusal`.
 SourceImage PlaceSourceExtents(PlanRow& row, std::string& refusal);
+// The same with the file's layout read already.
+SourceImage PlaceSourceExtents(PlanRow& row, const SourceLayout& layout, std::string& refusal);
 
 struct PlannedFile : PlanRow {
   // The part of the span the merge writes, from its start: the size, or in

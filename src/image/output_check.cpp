@@ -41,6 +41,13 @@ std::string FileErrorText(int error) {
 
 OutputRefusal CheckOutput(const std::string& path, const std::vector<std::string>& sources,
                           const std::vector<std::string>& configFiles) {
+  std::vector<ListedSource> listed;
+  for (const std::string& source : sources) listed.push_back({source, IdentityOf(source)});
+  return CheckOutput(path, listed, configFiles);
+}
+
+OutputRefusal CheckOutput(const std::string& path, const std::vector<ListedSource>& sources,
+                          const std::vector<std::string>& configFiles) {
   using Why = OutputRefusal::Why;
   // A line break in the name would split the report's first line, and JSON
   // cannot carry bytes that are not UTF-8.
@@ -48,11 +55,12 @@ OutputRefusal CheckOutput(const std::string& path, const std::vector<std::string
   // Checked first: nothing is learnt through another user's link, not even
   // what it leads to.
   if (ReplaceObstacle(path) == kErrorForeignLink) return {Why::ForeignLink};
-  for (const std::string& source : sources) {
-    if (!source.empty() && NamesSameFile(path, source)) return {Why::Source};
+  const std::optional<FileIdentity> file = IdentityOf(path);
+  for (const ListedSource& source : sources) {
+    if (NamesSameFile(path, file, source.path, source.file)) return {Why::Source};
   }
   for (const std::string& config : configFiles) {
-    if (!config.empty() && NamesSameFile(path, config)) return {Why::Configuration};
+    if (NamesSameFile(path, file, config, IdentityOf(config))) return {Why::Configuration};
   }
   // A link to a regular file is followed: the file it leads to is replaced.
   const FileKind kind = KindOf(path);

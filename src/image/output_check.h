@@ -4,6 +4,7 @@
 // a file that could not be replaced, and no name a source could not have; and the words that tell the user why a
 // file operation failed.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,17 @@ struct OutputRefusal {
 // `sources` are the listed source paths, `configFiles` the configuration
 // files in use; empty names among them are skipped.
 OutputRefusal CheckOutput(const std::string& path, const std::vector<std::string>& sources,
+                          const std::vector<std::string>& configFiles);
+
+// A listed source with the file its name led to when it was looked at
+// (nullopt: none), so any number of outputs are checked against one look.
+struct ListedSource {
+  std::string path;
+  std::optional<FileIdentity> file;
+};
+// The same check against sources looked at already; the output's name is
+// looked at now.
+OutputRefusal CheckOutput(const std::string& path, const std::vector<ListedSource>& sources,
                           const std::vector<std::string>& configFiles);
 
 // A refusal in words, naming `path` as the output it was to be.

@@ -30,10 +30,27 @@ inline constexpr int kErrorQuotaExceeded = 1122;
 enum class FileKind { Missing, Regular, Folder, Device, Pipe, Socket, Other };
 FileKind KindOf(const std::string& path);
 
+// Which file an open file or a name is, whatever name led to it: device and
+// inode, or volume and file index.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The kind, length and identity of an open file.
+struct OpenFileStatus {
+  FileKind kind = FileKind::Other;
+  uint64_t length = 0;
+  FileIdentity identity;
+};
+
 // A source opened for reading only, sharing it with other readers and
 // writers, never created; a FIFO or device does not block the call. kNoFile
-// when it cannot be opened or is a folder.
-FileHandle OpenSourceFile(const std::string& path);
+// when it cannot be opened or is a folder. With `status`, the file's status
+// too, taken with the look that refuses a folder (kNoFile when it cannot be
+// told).
+FileHandle OpenSourceFile(const std::string& path, OpenFileStatus* status = nullptr);
 
 // A file opened for reading only. Opening a FIFO or device does not wait
 // for a writer: the caller looks at the kind before reading.
@@ -41,11 +58,7 @@ FileHandle OpenFileToRead(const std::string& path);
 
 void CloseFile(FileHandle file);
 
-// The kind and length of an open file; false when they cannot be told.
-struct OpenFileStatus {
-  FileKind kind = FileKind::Other;
-  uint64_t length = 0;
-};
+// The status of an open file; false when it cannot be told.
 bool StatusOf(FileHandle file, OpenFileStatus& status);
 
 // One read from the file's current position or from `pos`, as the system

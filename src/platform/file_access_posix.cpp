@@ -21,6 +21,12 @@ FileKind KindOfMode(mode_t mode) {
   return FileKind::Other;
 }
 
+void Fill(const struct stat& st, OpenFileStatus& status) {
+  status.kind = KindOfMode(st.st_mode);
+  status.length = static_cast<uint64_t>(st.st_size);
+  status.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 }  // namespace
 
 FileKind KindOf(const std::string& path) {
@@ -29,14 +35,17 @@ FileKind KindOf(const std::string& path) {
   return KindOfMode(st.st_mode);
 }
 
-FileHandle OpenSourceFile(const std::string& path) {
+FileHandle OpenSourceFile(const std::string& path, OpenFileStatus* status) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return kNoFile;
   struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool told = ::fstat(fd, &st) == 0;
+  if ((told && S_ISDIR(st.st_mode)) || (status && !told)) {
     ::close(fd);
-    fd = -1;
+    return kNoFile;
   }
-  return fd < 0 ? kNoFile : fd;
+  if (status) Fill(st, *status);
+  return fd;
 }
 
 FileHandle OpenFileToRead(const std::string& path) {
@@ -51,8 +60,7 @@ void CloseFile(FileHandle file) {
 bool StatusOf(FileHandle file, OpenFileStatus& status) {
   struct stat st {};
   if (::fstat(Fd(file), &st) != 0) return false;
-  status.kind = KindOfMode(st.st_mode);
-  status.length = static_cast<uint64_t>(st.st_size);
+  Fill(st, status);
   return true;
 }
 

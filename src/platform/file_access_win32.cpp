@@ -17,7 +17,7 @@ FileHandle F(HANDLE handle) {
 // writing, or renames and deletes meanwhile, stays readable.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-FileKind KindOfHandle(HANDLE handle) {
+FileKind KindOfHandle(HANDLE handle, FileIdentity* identity = nullptr) {
   switch (::GetFileType(handle)) {
     case FILE_TYPE_CHAR: return FileKind::Device;
     case FILE_TYPE_PIPE: return FileKind::Pipe;
@@ -26,6 +26,9 @@ FileKind KindOfHandle(HANDLE handle) {
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) return FileKind::Other;
+  if (identity) {
+    *identity = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  }
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
 }
 
@@ -75,12 +78,16 @@ FileKind KindOf(const std::string& path) {
   return kind;
 }
 
-FileHandle OpenSourceFile(const std::string& path) {
+FileHandle OpenSourceFile(const std::string& path, OpenFileStatus* status) {
   if (path.empty()) return kNoFile;
   const HANDLE h = ::CreateFileW(win32::PathW(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     win32::Failed();
+    return kNoFile;
+  }
+  if (status && !StatusOf(F(h), *status)) {
+    ::CloseHandle(h);
     return kNoFile;
   }
   return F(h);
@@ -93,7 +100,7 @@ void CloseFile(FileHandle file) {
 }
 
 bool StatusOf(FileHandle file, OpenFileStatus& status) {
-  status.kind = KindOfHandle(H(file));
+  status.kind = KindOfHandle(H(file), &status.identity);
   status.length = 0;
   if (status.kind != FileKind::Regular) return true;
   LARGE_INTEGER size{};

@@ -1,9 +1,16 @@
 #pragma once
 // Whether two path names lead to the same file.
 
+#include <optional>
 #include <string>
 
+#include "platform/file_access.h"
+
 namespace quarvel {
+
+// The file a name leads to now, links followed; nullopt when there is none
+// (or it cannot be looked at).
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // Two existing files are the same when the system calls them one file
 // (device and inode, or volume and file index, agree: hard links
@@ -11,5 +18,11 @@ namespace quarvel {
 // absolute paths with ".", ".." and the links of their existing folders
 // resolved; a symbolic link to a file not there yet names that file.
 bool NamesSameFile(const std::string& a, const std::string& b);
+
+// The same test with what each name led to already known (IdentityOf, or
+// the identity of the file opened under it): a list of sources is looked at
+// once and compared with any number of outputs.
+bool NamesSameFile(const std::string& a, const std::optional<FileIdentity>& aFile, const std::string& b,
+                   const std::optional<FileIdentity>& bFile);
 
 }  // namespace quarvel

@@ -25,13 +25,22 @@ std::filesystem::path Normalised(const std::string& name, int linksLeft = 40) {
 
 }  // namespace
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 bool NamesSameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
-  struct stat sa {}, sb {};
-  const bool aExists = ::stat(a.c_str(), &sa) == 0;
-  const bool bExists = ::stat(b.c_str(), &sb) == 0;
-  if (aExists && bExists) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  if (aExists != bExists) return false;
+  return NamesSameFile(a, IdentityOf(a), b, IdentityOf(b));
+}
+
+bool NamesSameFile(const std::string& a, const std::optional<FileIdentity>& aFile, const std::string& b,
+                   const std::optional<FileIdentity>& bFile) {
+  if (a.empty() || b.empty()) return false;
+  if (aFile && bFile) return *aFile == *bFile;
+  if (aFile.has_value() != bFile.has_value()) return false;
   return Normalised(a) == Normalised(b);
 }
 

@@ -39,13 +39,22 @@ std::wstring FullName(const std::string& path) {
 
 }  // namespace
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  FileId id;
+  if (path.empty() || !IdOf(path, id)) return std::nullopt;
+  return FileIdentity{id.volume, (uint64_t{id.high} << 32) | id.low};
+}
+
 bool NamesSameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
-  FileId ia, ib;
-  const bool aExists = IdOf(a, ia);
-  const bool bExists = IdOf(b, ib);
-  if (aExists && bExists) return ia.volume == ib.volume && ia.high == ib.high && ia.low == ib.low;
-  if (aExists != bExists) return false;
+  return NamesSameFile(a, IdentityOf(a), b, IdentityOf(b));
+}
+
+bool NamesSameFile(const std::string& a, const std::optional<FileIdentity>& aFile, const std::string& b,
+                   const std::optional<FileIdentity>& bFile) {
+  if (a.empty() || b.empty()) return false;
+  if (aFile && bFile) return *aFile == *bFile;
+  if (aFile.has_value() != bFile.has_value()) return false;
   // Names of files not there yet: the file systems compare names without
   // regard to letter case.
   const std::wstring fa = FullName(a), fb = FullName(b);

@@ -21,12 +21,12 @@ uint32_t SourceLayout::Size() const {
 SourceLayout ReadSourceLayout(const std::string& path) {
   SourceLayout layout;
   layout.namedFormat = FormatFromName(path);
-  OpenedFile file(OpenSourceFile(path));
-  if (file.handle() == kNoFile) return layout;
   OpenFileStatus status;
-  if (!StatusOf(file.handle(), status)) return layout;
+  OpenedFile file(OpenSourceFile(path, &status));
+  if (file.handle() == kNoFile) return layout;
   layout.opened = true;
   layout.length = status.length;
+  layout.identity = status.identity;
   layout.image.fileLength = status.length;
   // Only regular files are read for their content: a FIFO or device is
   // never read ahead of the merge.
@@ -36,6 +36,16 @@ SourceLayout ReadSourceLayout(const std::string& path) {
   layout.error = ScanSource(layout.namedFormat, input, path, layout.image);
   if (!layout.error.empty()) layout.image = SourceImage{SourceFormat::Raw, {}, 0, 0, status.length};
   return layout;
+}
+
+FileKind SourceReadings::Kind(const std::string& path) {
+  const auto it = kinds_.find(path);
+  return it != kinds_.end() ? it->second : kinds_.emplace(path, KindOf(path)).first->second;
+}
+
+const SourceLayout& SourceReadings::Layout(const std::string& path) {
+  const auto it = layouts_.find(path);
+  return it != layouts_.end() ? it->second : layouts_.emplace(path, ReadSourceLayout(path)).first->second;
 }
 
 std::string RawDespiteNameNote(const std::string& path, SourceFormat namedFormat) {

@@ -4,6 +4,7 @@
 // out from its lowest address, or as raw bytes.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/file_access.h"
@@ -26,8 +27,9 @@ class FileInput : public ByteInput {
 struct SourceLayout {
   // False when the file cannot be opened; everything else is then empty.
   bool opened = false;
-  // The file's full length.
+  // The file's full length, and which file was opened.
   uint64_t length = 0;
+  FileIdentity identity;
   // Format Raw for raw bytes (also after a refusal), otherwise the data.
   SourceImage image;
   // Why the file is refused, naming it and the line or ELF field.
@@ -43,6 +45,22 @@ struct SourceLayout {
 
 // Opens the file shared for reading, as sources are, and reads its layout.
 SourceLayout ReadSourceLayout(const std::string& path);
+
+// The sources of one run of a command, each looked at and read once, when
+// first asked for, and handed on from there: the checks of the list, the
+// sizes of the rebuild and the merge see the same reading. Kept for one run
+// only; the window reads the files again for every action.
+class SourceReadings {
+ public:
+  // KindOf the name.
+  FileKind Kind(const std::string& path);
+  // ReadSourceLayout of the name.
+  const SourceLayout& Layout(const std::string& path);
+
+ private:
+  std::map<std::string, FileKind> kinds_;
+  std::map<std::string, SourceLayout> layouts_;
+};
 
 // The note for a file read as raw bytes although its name promises a
 // format: "源文件"x"的内容不是 Intel HEX，按原始字节读取。"

@@ -10,14 +10,17 @@
 namespace quarvel {
 
 AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock,
-                      uint32_t base, std::string* refusal) {
+                      uint32_t base, std::string* refusal, SourceReadings* readings) {
   if (table.RowCount() > kMaxFiles) return AddOutcome::TooManyFiles;
   if (auto fault = CheckFileName(fileName)) {
     return *fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl;
   }
   const std::string source = table.SourcePathOf(fileName);
-  if (!IsExistingFile(source)) return AddOutcome::FileMissing;
-  const SourceLayout layout = ReadSourceLayout(source);
+  if (readings ? source.empty() || !IsExistingFile(readings->Kind(source)) : !IsExistingFile(source)) {
+    return AddOutcome::FileMissing;
+  }
+  SourceLayout read;
+  const SourceLayout& layout = readings ? readings->Layout(source) : (read = ReadSourceLayout(source));
   if (!layout.error.empty()) {
     if (refusal) *refusal = layout.error;
     return AddOutcome::SourceRefused;
@@ -33,9 +36,9 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
   if (table.RowCount() > 2 || !table.GetCell(colFileName, 1).empty()) {
     const int index = GetMaxIndex(table) + 1;
     table.AppendRow();
-    SetRowData(table, index, fileName, offset, lock);
+    SetRowData(table, index, fileName, offset, lock, readings);
   } else {
-    SetRowData(table, 1, fileName, offset, lock);
+    SetRowData(table, 1, fileName, offset, lock, readings);
   }
   return AddOutcome::Added;
 }
@@ -63,11 +66,12 @@ int GetMaxIndex(const FileTable& table) {
 }
 
 void SetRowData(FileTable& table, int index, const std::string& fileName, uint32_t offset,
-                bool lock) {
+                bool lock, SourceReadings* readings) {
   const int r = table.RowCount() - 1;
   table.SetCell(colIndex, r, std::to_string(index));
   table.SetCell(colFileName, r, fileName);
-  auto size = ReadSourceFileSize(table.SourcePathOf(fileName));
+  const std::string source = table.SourcePathOf(fileName);
+  const auto size = readings ? SourceFileSize(readings->Layout(source)) : ReadSourceFileSize(source);
   table.SetCell(colSize, r, size ? FormatHex(*size, 8) : "00000000");
   table.SetCell(colOffset, r, FormatHex(offset, 8));
   AttachRowImages(table, r, lock);

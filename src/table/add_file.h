@@ -9,6 +9,8 @@
 
 namespace quarvel {
 
+class SourceReadings;
+
 inline constexpr const char* kMsgTooManyFiles = "超过最大文件数100。";       // caption 警告, error icon
 inline constexpr const char* kMsgFileMissing = "添加的文件不存在！";         // caption 错误, error icon
 inline constexpr const char* kMsgDropTooMany = "请不要添加超过100个文件。";  // caption 警告, warning icon
@@ -24,9 +26,10 @@ enum class AddOutcome { Added, TooManyFiles, FileMissing, NameNotUtf8, NameHasCo
 // reads. A file whose data lies at addresses (Intel HEX, S-records, ELF) is
 // locked at its own lowest address less `base`, unless `lock` puts it at
 // `offset`; SourceRefused, with the reason in `refusal`, when it is broken
-// or its data lies below `base`.
+// or its data lies below `base`. The file is looked at and read through
+// `readings` when given, otherwise now.
 AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock,
-                      uint32_t base = 0, std::string* refusal = nullptr);
+                      uint32_t base = 0, std::string* refusal = nullptr, SourceReadings* readings = nullptr);
 
 // The message for NameNotUtf8 or NameHasControl, naming the file in printable
 // form.
@@ -41,7 +44,7 @@ int GetMaxIndex(const FileTable& table);
 // Fills the last row: index, path, size read from disk ("00000000" when it
 // cannot be opened), offset, lock flag and the button images.
 void SetRowData(FileTable& table, int index, const std::string& fileName, uint32_t offset,
-                bool lock);
+                bool lock, SourceReadings* readings = nullptr);
 
 // Whether a drop of `dropped` items keeps the list within the limit.
 bool DropFitsLimit(const FileTable& table, int dropped);

@@ -10,15 +10,16 @@ std::optional<uint64_t> ReadSourceFileLength(const std::string& path) {
 }
 
 std::optional<uint32_t> ReadSourceFileSize(const std::string& path) {
-  const SourceLayout layout = ReadSourceLayout(path);
+  return SourceFileSize(ReadSourceLayout(path));
+}
+
+std::optional<uint32_t> SourceFileSize(const SourceLayout& layout) {
   if (!layout.opened || !layout.error.empty()) return std::nullopt;
   return layout.Size();
 }
 
-bool IsExistingFile(const std::string& path) {
-  if (path.empty()) return false;
-  const FileKind kind = KindOf(path);
-  return kind != FileKind::Missing && kind != FileKind::Folder;
-}
+bool IsExistingFile(const std::string& path) { return !path.empty() && IsExistingFile(KindOf(path)); }
+
+bool IsExistingFile(FileKind kind) { return kind != FileKind::Missing && kind != FileKind::Folder; }
 
 }  // namespace quarvel

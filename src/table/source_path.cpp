@@ -74,7 +74,8 @@ bool SameFolder(std::string_view a, std::string_view b) {
 }
 
 std::string RebaseSourcePath(const std::string& stored, std::string_view from, std::string_view to) {
-  if (stored.empty() || PathRootLength(stored) > 0 || SameFolder(from, to)) return stored;
+  // The same text names the same folder without asking the system where it is.
+  if (stored.empty() || PathRootLength(stored) > 0 || from == to || SameFolder(from, to)) return stored;
   const auto file = Rooted(ResolveSourcePath(from, stored));
   const auto folder = Rooted(to);
   if (!file || !folder) return stored;
