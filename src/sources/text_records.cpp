@@ -161,6 +161,7 @@ std::string ScanTextRecords(SourceFormat format, ByteInput& input, const std::st
   uint8_t bytes[260];
   uint64_t lineNumber = 0;
   uint64_t base = 0;  // Intel HEX: set by 02 and 04 records
+  uint64_t dataRecords = 0;  // S-records: S1, S2 and S3 so far, for an S5 or S6 to confirm
   std::string_view line;
   uint64_t start = 0;
   for (;;) {
@@ -179,6 +180,17 @@ std::string ScanTextRecords(SourceFormat format, ByteInput& input, const std::st
       base = record.value;
       continue;
     }
+    if (format == SourceFormat::SRecord && (record.type == 5 || record.type == 6)) {
+      // A count that disagrees means records were lost or added on the way.
+      const uint64_t counted = dataRecords % (uint64_t{1} << (record.type == 5 ? 16 : 24));
+      if (record.address != counted) {
+        return LineMessage(name, lineNumber,
+                           "计数记录写有 " + std::to_string(record.address) + " 条数据记录，此前实有 " +
+                               std::to_string(counted) + " 条");
+      }
+      continue;
+    }
+    if (record.kind == TextRecord::Kind::Data) ++dataRecords;
     if (record.kind != TextRecord::Kind::Data || record.count == 0) continue;
     const uint64_t address = (format == SourceFormat::IntelHex ? base : 0) + record.address;
     if (address + record.count > (uint64_t{1} << 32)) {
