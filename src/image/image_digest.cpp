@@ -1,11 +1,11 @@
 #include "image/image_digest.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+
+#include "image/crc32.h"
 
 namespace quarvel {
 
@@ -16,7 +16,7 @@ constexpr size_t kPiece = size_t{256} << 10;
 
 }  // namespace
 
-ImageDigester::ImageDigester() { digest_.crc32 = static_cast<uint32_t>(::crc32(0L, Z_NULL, 0)); }
+ImageDigester::ImageDigester() = default;
 
 ImageDigester::~ImageDigester() {
   if (!hasher_.joinable()) return;
@@ -28,15 +28,7 @@ ImageDigester::~ImageDigester() {
   hasher_.join();
 }
 
-void ImageDigester::AddCrc(const uint8_t* bytes, size_t size) {
-  // zlib takes 32-bit lengths.
-  while (size > 0) {
-    const size_t part = std::min<size_t>(size, 1u << 30);
-    digest_.crc32 = static_cast<uint32_t>(::crc32(digest_.crc32, bytes, static_cast<uInt>(part)));
-    bytes += part;
-    size -= part;
-  }
-}
+void ImageDigester::AddCrc(const uint8_t* bytes, size_t size) { digest_.crc32 = Crc32(digest_.crc32, bytes, size); }
 
 void ImageDigester::WaitForLent() {
   if (!hasher_.joinable()) return;

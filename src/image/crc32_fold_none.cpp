@@ -1,0 +1,7 @@
+#include "image/crc32_fold.h"
+
+namespace quarvel {
+
+size_t FoldCrc32(uint32_t&, const uint8_t*, size_t) { return 0; }
+
+}  // namespace quarvel
