@@ -53,7 +53,7 @@ ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint6
   // Until the system refuses, fails or stops short; the buffer then copies
   // the rest, and its read or write names which file failed.
   while (length > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, systemPiece_));
     const ptrdiff_t n = CopySomeInSystem(source, target_, want, pos);
     if (n <= 0) break;
     pos += static_cast<uint64_t>(n);

@@ -44,8 +44,15 @@ class ChunkedWriter {
   void SettleInto(DigestBehindWriter* behind) { behind_ = behind; }
   // Source bytes the system copied without the buffer, so far.
   uint64_t copiedBySystem() const { return copiedBySystem_; }
+  // For a merge nobody watches (no progress, no checksums behind the
+  // writer): the system copies each source in as few calls as it takes
+  // instead of one per chunk. The buffer's pieces stay a chunk.
+  void CopyInLargePieces() { systemPiece_ = kLargestSystemPiece; }
 
  private:
+  // Well within what Linux copies in one call (just under 2 GiB).
+  static constexpr size_t kLargestSystemPiece = size_t{1} << 30;
+
   bool WriteAll(const uint8_t* data, size_t size, uint64_t pos);
   bool Written(uint64_t end, uint64_t bytes);
 
@@ -56,6 +63,7 @@ class ChunkedWriter {
   int error_ = 0;
   DigestBehindWriter* behind_ = nullptr;
   uint64_t copiedBySystem_ = 0;
+  size_t systemPiece_ = kChunkSize;
 };
 
 }  // namespace quarvel

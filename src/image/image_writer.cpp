@@ -378,6 +378,7 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layout
   // threads of its own; any other from the finished image.
   std::optional<DigestBehindWriter> behind;
   if (options.digest && !records && plan.WritesAscend()) writer.SettleInto(&behind.emplace(image));
+  if (!options.progress && !behind) writer.CopyInLargePieces();
   if (Failed failure = WriteImage(plan, data, writer, targetPath, options)) return failed(*failure);
 
   result.image.size = plan.paddedLength;
