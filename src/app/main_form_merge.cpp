@@ -9,6 +9,7 @@
 #include "app/message_box.h"
 #include "alloc/address_assignment.h"
 #include "image/image_writer.h"
+#include "sources/source_layout.h"
 #include "table/source_file.h"
 
 namespace quarvel {
@@ -31,11 +32,17 @@ void TForm1::acMergeExecute() {
   if (!SelectTargetFile()) return;
   // Goes on after an overlap warning too: the table is merged as it stands.
   RebuildAddresses();
-  // An image without a listed file is written only when the user says so.
-  if (const auto missing = UnreadableSources(table_);
-      !missing.empty() && !AskQuestion(this, MissingSourcesQuestion(missing), tr("警告"))) {
-    return;
+  const std::vector<UnreadableSource> missing = UnreadableSources(table_);
+  // A data file that is there but broken is not left out as a missing one
+  // would be: the merge refuses it, so it is named now, with its line.
+  for (const UnreadableSource& source : missing) {
+    if (const SourceLayout layout = ReadSourceLayout(source.path); !layout.error.empty()) {
+      ShowMessageBox(this, QString::fromStdString(layout.error), tr("错误"), BoxIcon::Error);
+      return;
+    }
   }
+  // An image without a listed file is written only when the user says so.
+  if (!missing.empty() && !AskQuestion(this, MissingSourcesQuestion(missing), tr("警告"))) return;
   // New sizes, offsets and order show before the writing starts; user input
   // waits until the merge is over.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -78,6 +78,25 @@ class SourceFilesTest : public QObject {
     QCOMPARE(form.GetCell(colFileName, 1), data_);
   }
 
+  // A listed file broken after it was added stops the merge with its line,
+  // instead of being offered to be left out as a missing file would be.
+  void aListedFileBrokenLaterStopsTheMergeWithItsLine() {
+    TForm1 form;
+    QVERIFY(test::ShowAndActivate(form));
+    const QString later = Write(QStringLiteral("later.s19"), test::SRecord(1, 0x40, "fine"));
+    test::DropFiles(&form, {data_, later}, QPoint(300, 100));
+    QCOMPARE(form.Table().FileCount(), 2);
+    Write(QStringLiteral("later.s19"), test::SRecord(1, 0x40, "fine") + "S1050042ZZ\n");
+    const QString target = dir_.filePath(QStringLiteral("never.bin"));
+    ModalAnswerer answerer(QMessageBox::Yes);  // create the new file
+    answerer.onOther = test::ChooseInFileDialog(target);
+    form.acMerge->trigger();
+    QCOMPARE(answerer.boxes.size(), 2);
+    QVERIFY2(answerer.boxes[1].text.endsWith(QStringLiteral("later.s19\"第 2 行：记录含有非十六进制字符。")),
+             qPrintable(answerer.boxes[1].text));
+    QVERIFY(!QFile::exists(target));
+  }
+
   // Browsed and added with offsets typed, then merged from the window.
   void browsedHexElfAndBinMergeAtTheirOffsets() {
     TForm1 form;
