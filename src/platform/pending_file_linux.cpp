@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -167,10 +168,16 @@ std::string HiddenPrefix(const std::string& name) { return "." + name.substr(0, 
 // characters.
 std::string HiddenNameFor(const std::string& name) {
   // Drawn afresh each time: a forked child must not repeat its parent's.
-  std::random_device random;
+  // From the kernel in one call; std::random_device first asks the
+  // processor what it has, which is slow in a virtual machine.
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char drawn[6] = {};
+  if (::getrandom(drawn, sizeof drawn, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof drawn)) {
+    std::random_device random;
+    for (unsigned char& c : drawn) c = static_cast<unsigned char>(random());
+  }
   std::string hidden = HiddenPrefix(name);
-  for (int i = 0; i < 6; ++i) hidden += kChars[random() % (sizeof kChars - 1)];
+  for (const unsigned char c : drawn) hidden += kChars[c % (sizeof kChars - 1)];
   return hidden;
 }
 
