@@ -97,7 +97,9 @@ class OutputNamesTest : public MergeTest {
 
 // A name changed while the image is written, after every check passed: at
 // the moment of replacing, what the checks refuse is refused with their
-// words, and a link to somewhere else is not followed.
+// words, and a link to somewhere else is not followed. The same when the
+// sources come read already from the caller's run, as quarvel-cli hands
+// them on: the outputs' names are still looked at as they are then.
 TEST_F(OutputNamesTest, NamesChangedWhileWritingAreCheckedAgain) {
   struct Case {
     const char* what;
@@ -120,27 +122,34 @@ TEST_F(OutputNamesTest, NamesChangedWhileWritingAreCheckedAgain) {
        [&] { return "分配报告\"" + report + "\"是管道，不是普通文件，不能覆盖。"; }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const char* name : {"out.bin", "out.txt", "notes.md"}) fs::remove(dir_ / name);
-    MergeOptions options;
-    options.configFiles = {(dir_ / "project.Cfg").string()};
-    bool planted = false;
-    options.progress = [&](uint64_t done, uint64_t) {
-      if (done > 0 && !planted) {
-        planted = true;
-        c.plant();
+    for (const bool readFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (readFirst ? ", sources read by the caller" : ""));
+      for (const char* name : {"out.bin", "out.txt", "notes.md"}) fs::remove(dir_ / name);
+      MergeOptions options;
+      options.configFiles = {(dir_ / "project.Cfg").string()};
+      SourceReadings readings;
+      if (readFirst) {
+        ASSERT_TRUE(readings.Layout((dir_ / "a.bin").string()).opened);
+        options.readings = &readings;
       }
-      return true;
-    };
-    const MergeResult result = MergeImage(table_, target_, options);
-    EXPECT_TRUE(planted);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, c.message());
-    EXPECT_EQ(ReadFile(dir_ / "project.Cfg"), "configuration");
-    EXPECT_EQ(ReadFile(dir_ / "a.bin").size(), 0x200000u);
-    const std::set<std::string> names = Names();
-    EXPECT_FALSE(names.count("out.bin") && !fs::is_symlink(target_)) << "an image was written";
-    for (const std::string& name : names) EXPECT_EQ(name.find("quarvel-tmp"), std::string::npos) << name;
+      bool planted = false;
+      options.progress = [&](uint64_t done, uint64_t) {
+        if (done > 0 && !planted) {
+          planted = true;
+          c.plant();
+        }
+        return true;
+      };
+      const MergeResult result = MergeImage(table_, target_, options);
+      EXPECT_TRUE(planted);
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.message, c.message());
+      EXPECT_EQ(ReadFile(dir_ / "project.Cfg"), "configuration");
+      EXPECT_EQ(ReadFile(dir_ / "a.bin").size(), 0x200000u);
+      const std::set<std::string> names = Names();
+      EXPECT_FALSE(names.count("out.bin") && !fs::is_symlink(target_)) << "an image was written";
+      for (const std::string& name : names) EXPECT_EQ(name.find("quarvel-tmp"), std::string::npos) << name;
+    }
   }
 }
 
