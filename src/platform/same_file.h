@@ -25,4 +25,8 @@ bool NamesSameFile(const std::string& a, const std::string& b);
 bool NamesSameFile(const std::string& a, const std::optional<FileIdentity>& aFile, const std::string& b,
                    const std::optional<FileIdentity>& bFile);
 
+// Whether two names of files not there (yet) name one file, as the system
+// compares such names.
+bool NamesOfAbsentFilesAgree(const std::string& a, const std::string& b);
+
 }  // namespace quarvel

@@ -31,17 +31,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-bool NamesSameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  return NamesSameFile(a, IdentityOf(a), b, IdentityOf(b));
-}
-
-bool NamesSameFile(const std::string& a, const std::optional<FileIdentity>& aFile, const std::string& b,
-                   const std::optional<FileIdentity>& bFile) {
-  if (a.empty() || b.empty()) return false;
-  if (aFile && bFile) return *aFile == *bFile;
-  if (aFile.has_value() != bFile.has_value()) return false;
-  return Normalised(a) == Normalised(b);
-}
+bool NamesOfAbsentFilesAgree(const std::string& a, const std::string& b) { return Normalised(a) == Normalised(b); }
 
 }  // namespace quarvel

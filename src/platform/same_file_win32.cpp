@@ -45,18 +45,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{id.volume, (uint64_t{id.high} << 32) | id.low};
 }
 
-bool NamesSameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  return NamesSameFile(a, IdentityOf(a), b, IdentityOf(b));
-}
-
-bool NamesSameFile(const std::string& a, const std::optional<FileIdentity>& aFile, const std::string& b,
-                   const std::optional<FileIdentity>& bFile) {
-  if (a.empty() || b.empty()) return false;
-  if (aFile && bFile) return *aFile == *bFile;
-  if (aFile.has_value() != bFile.has_value()) return false;
-  // Names of files not there yet: the file systems compare names without
-  // regard to letter case.
+bool NamesOfAbsentFilesAgree(const std::string& a, const std::string& b) {
+  // The file systems compare names without regard to letter case.
   const std::wstring fa = FullName(a), fb = FullName(b);
   return ::CompareStringOrdinal(fa.c_str(), static_cast<int>(fa.size()), fb.c_str(),
                                 static_cast<int>(fb.size()), TRUE) == CSTR_EQUAL;
