@@ -9,13 +9,6 @@
 
 namespace quarvel {
 
-namespace {
-
-// Reads from the page cache need no more to keep both threads busy.
-constexpr size_t kPiece = size_t{256} << 10;
-
-}  // namespace
-
 ImageDigester::ImageDigester() = default;
 
 ImageDigester::~ImageDigester() {
@@ -28,153 +21,118 @@ ImageDigester::~ImageDigester() {
   hasher_.join();
 }
 
-void ImageDigester::AddCrc(const uint8_t* bytes, size_t size) { digest_.crc32 = Crc32(digest_.crc32, bytes, size); }
-
-void ImageDigester::WaitForLent() {
-  if (!hasher_.joinable()) return;
+void ImageDigester::WaitForQueued() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return lent_ == nullptr; });
+  changed_.wait(lock, [&] { return hashedSlots_ == queued_; });
 }
 
-void ImageDigester::HashLent() {
+void ImageDigester::Add(const uint8_t* bytes, size_t size) {
+  WaitForQueued();
+  digest_.size += size;
+  digest_.crc32 = Crc32(digest_.crc32, bytes, size);
+  sha_.Add(bytes, size);
+  std::lock_guard lock(mutex_);
+  hashed_ += size;
+}
+
+uint8_t* ImageDigester::Slot() {
+  if (!slots_[0]) {
+    for (auto& slot : slots_) slot = std::make_unique_for_overwrite<uint8_t[]>(kSlotSize);
+    try {
+      hasher_ = std::thread([this] { Hash(); });
+    } catch (const std::system_error&) {  // no thread to be had: Queue hashes itself
+    }
+  }
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return queued_ - hashedSlots_ < kSlots; });
+  return slots_[queued_ % kSlots].get();
+}
+
+void ImageDigester::Queue(size_t size) {
+  const int slot = static_cast<int>(queued_ % kSlots);
+  const uint8_t* bytes = slots_[slot].get();
+  digest_.size += size;
+  digest_.crc32 = Crc32(digest_.crc32, bytes, size);
+  if (!hasher_.joinable()) {
+    sha_.Add(bytes, size);
+    std::lock_guard lock(mutex_);
+    ++queued_;
+    ++hashedSlots_;
+    hashed_ += size;
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    slotSizes_[slot] = size;
+    ++queued_;
+  }
+  changed_.notify_all();
+}
+
+void ImageDigester::Hash() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return lent_ != nullptr || stop_; });
-    if (lent_ == nullptr) return;
-    const uint8_t* bytes = lent_;
-    const size_t size = lentSize_;
+    changed_.wait(lock, [&] { return stop_ || hashedSlots_ < queued_; });
+    if (stop_) return;
+    const int slot = static_cast<int>(hashedSlots_ % kSlots);
+    const size_t size = slotSizes_[slot];
     lock.unlock();
-    sha_.Add(bytes, size);
+    sha_.Add(slots_[slot].get(), size);
     lock.lock();
-    lent_ = nullptr;
+    ++hashedSlots_;
+    hashed_ += size;
     changed_.notify_all();
   }
 }
 
-void ImageDigester::Add(const uint8_t* bytes, size_t size) {
-  WaitForLent();
-  digest_.size += size;
-  sha_.Add(bytes, size);
-  AddCrc(bytes, size);
+uint64_t ImageDigester::Hashed() {
+  std::lock_guard lock(mutex_);
+  return hashed_;
 }
 
-void ImageDigester::Lend(const uint8_t* bytes, size_t size) {
-  WaitForLent();
-  if (!hasher_.joinable()) {
-    try {
-      hasher_ = std::thread([this] { HashLent(); });
-    } catch (const std::system_error&) {  // no thread to be had: one after the other
-      Add(bytes, size);
-      return;
-    }
-  }
-  digest_.size += size;
-  {
-    std::lock_guard lock(mutex_);
-    lent_ = bytes;
-    lentSize_ = size;
-  }
-  changed_.notify_all();
-  AddCrc(bytes, size);
+uint64_t ImageDigester::WaitForHashed(uint64_t told) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return hashed_ != told || hashedSlots_ == queued_; });
+  return hashed_;
 }
 
 ImageDigest ImageDigester::Finish() {
-  WaitForLent();
+  WaitForQueued();
   digest_.sha256 = sha_.Finish();
   return digest_;
 }
 
-DigestBehindWriter::DigestBehindWriter(FileHandle image)
-    : image_(image), buffers_{std::make_unique_for_overwrite<uint8_t[]>(kPiece), std::make_unique_for_overwrite<uint8_t[]>(kPiece)} {
-  try {
-    reader_ = std::thread([this] { Read(); });
-  } catch (const std::system_error&) {  // Finish reads it all then
+bool DigestBehindWriter::ReadNext(size_t size) {
+  if (!ReadAllAt(image_, digester_.Slot(), size, read_)) {
+    error_ = errno;
+    return false;
   }
-}
-
-DigestBehindWriter::~DigestBehindWriter() { Stop(); }
-
-void DigestBehindWriter::Stop() {
-  if (!reader_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
-  reader_.join();
+  read_ += size;
+  digester_.Queue(size);
+  return true;
 }
 
 void DigestBehindWriter::Settled(uint64_t end) {
-  {
-    std::lock_guard lock(mutex_);
-    if (end <= settled_) return;
-    settled_ = end;
-  }
-  changed_.notify_all();
-}
-
-void DigestBehindWriter::Read() {
-  int next = 0;
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [&] { return stop_ || finishing_ || settled_ > done_; });
-    if (stop_ || done_ >= settled_) return;
-    const uint64_t from = done_;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(settled_ - done_, kPiece));
-    lock.unlock();
-    uint8_t* buffer = buffers_[next].get();
-    size_t got = 0;
-    int error = 0;
-    while (got < want && error == 0) {
-      const ptrdiff_t n = ReadSomeAt(image_, buffer + got, want - got, from + got);
-      if (n <= 0) {
-        error = n == 0 ? EIO : errno;
-      } else {
-        got += static_cast<size_t>(n);
-      }
-    }
-    if (error == 0) {
-      digester_.Lend(buffer, got);
-      next ^= 1;
-    }
-    lock.lock();
-    if (error != 0) {
-      error_ = error;
-      changed_.notify_all();
-      return;
-    }
-    done_ += got;
-    changed_.notify_all();
-  }
+  while (error_ == 0 && end > read_ && end - read_ >= ImageDigester::kSlotSize) ReadNext(ImageDigester::kSlotSize);
 }
 
 DigestBehindWriter::Status DigestBehindWriter::Finish(uint64_t size,
                                                       const std::function<bool(uint64_t)>& afterChunk) {
-  {
-    std::lock_guard lock(mutex_);
-    finishing_ = true;
-    settled_ = std::max(settled_, size);
+  uint64_t told = 0;
+  // Tells what was hashed since it was last told.
+  const auto tell = [&](uint64_t hashed) {
+    const uint64_t bytes = hashed - told;
+    told = hashed;
+    return bytes == 0 || !afterChunk || afterChunk(bytes);
+  };
+  while (error_ == 0 && read_ < size) {
+    if (!ReadNext(static_cast<size_t>(std::min<uint64_t>(size - read_, ImageDigester::kSlotSize)))) break;
+    if (!tell(digester_.Hashed())) return Status::Cancelled;
   }
-  changed_.notify_all();
-  if (!reader_.joinable()) Read();
-  for (uint64_t told = 0; told < size;) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return done_ != told || error_ != 0; });
-    const uint64_t done = done_;
-    const int error = error_;
-    lock.unlock();
-    if (error != 0) {
-      Stop();
-      return Status::ReadFailed;
-    }
-    const uint64_t bytes = done - told;
-    told = done;
-    if (afterChunk && !afterChunk(bytes)) {
-      Stop();
-      return Status::Cancelled;
-    }
+  if (error_ != 0) return Status::ReadFailed;
+  while (told < size) {
+    if (!tell(digester_.WaitForHashed(told))) return Status::Cancelled;
   }
-  Stop();
   digest_ = digester_.Finish();
   return Status::Done;
 }

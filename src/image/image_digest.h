@@ -1,7 +1,7 @@
 #pragma once
 // Size, CRC-32 and SHA-256 of an image's bytes, taken as they stream past or
 // while the image is still being written, for release notes and build logs.
-// The two sums run on two threads, so a second core shortens the pass.
+// The SHA-256 runs on a thread of its own, so a second core shortens the pass.
 
 #include <array>
 #include <condition_variable>
@@ -24,8 +24,14 @@ struct ImageDigest {
   std::array<uint8_t, 32> sha256{};
 };
 
+// The CRC-32 is taken on the caller's thread as bytes are queued, the
+// SHA-256, the slowest part by far, on a thread of its own that goes from
+// one queued slot to the next without waiting while the caller reads more:
+// on two cores each has one, and the checksums cost about the hash alone.
 class ImageDigester {
  public:
+  static constexpr size_t kSlotSize = size_t{256} << 10;  // stays in the cache from read to hash
+
   ImageDigester();
   ~ImageDigester();
   ImageDigester(const ImageDigester&) = delete;
@@ -33,45 +39,56 @@ class ImageDigester {
 
   // Digests `bytes` before returning.
   void Add(const uint8_t* bytes, size_t size);
-  // Digests `bytes`, the SHA-256 on a thread of its own that may still be
-  // reading them when this returns: they stay as they are until the next
-  // Add, Lend or Finish returns. A reader alternating two buffers reads the
-  // next one while this one is hashed, and no byte is copied.
-  void Lend(const uint8_t* bytes, size_t size);
+  // A buffer of kSlotSize bytes for the caller to read the next bytes into,
+  // waiting while every slot is still queued.
+  uint8_t* Slot();
+  // Digests the first `size` bytes of the slot Slot() gave last. They stay
+  // as they are, for the caller to read too, until that slot comes round
+  // again.
+  void Queue(size_t size);
+  // The bytes hashed so far.
+  uint64_t Hashed();
+  // Waits until the bytes hashed are other than `told` or all queued ones
+  // are hashed, and gives the bytes hashed so far.
+  uint64_t WaitForHashed(uint64_t told);
   // The digest of everything added; the digester is spent afterwards.
   ImageDigest Finish();
 
  private:
-  void AddCrc(const uint8_t* bytes, size_t size);
-  void WaitForLent();
-  void HashLent();
+  static constexpr int kSlots = 6;  // more than a 1 MiB piece of the writer's
+
+  void WaitForQueued();
+  void Hash();
 
   ImageDigest digest_;
-  Sha256 sha_;
-  std::thread hasher_;  // started by the first Lend
+  Sha256 sha_;  // the hasher's while it runs
+  std::unique_ptr<uint8_t[]> slots_[kSlots];  // made by the first Slot
+  size_t slotSizes_[kSlots] = {};
+  std::thread hasher_;  // started by the first Slot
   std::mutex mutex_;
   std::condition_variable changed_;
-  const uint8_t* lent_ = nullptr;
-  size_t lentSize_ = 0;
+  uint64_t queued_ = 0;  // slots, counted from the first
+  uint64_t hashedSlots_ = 0;
+  uint64_t hashed_ = 0;  // bytes
   bool stop_ = false;
 };
 
-// Digests an image file while it is being written, reading on a thread of
-// its own the bytes the writer has settled, so on a machine with a core to
-// spare the checksums cost little more than the writing.
+// Digests an image file while it is being written: the writer's thread
+// reads back the windows it has settled and queues them to a digester, so
+// the hash runs beside the writing.
 class DigestBehindWriter {
  public:
   enum class Status { Done, Cancelled, ReadFailed };
 
-  explicit DigestBehindWriter(FileHandle image);
-  ~DigestBehindWriter();  // stops reading, whatever is left
+  explicit DigestBehindWriter(FileHandle image) : image_(image) {}
   DigestBehindWriter(const DigestBehindWriter&) = delete;
   DigestBehindWriter& operator=(const DigestBehindWriter&) = delete;
 
-  // The bytes below `end` are written and stay as they are.
+  // The bytes below `end` are written and stay as they are. Whole windows
+  // of them are read back now, waiting while the digester's queue is full.
   void Settled(uint64_t end);
   // Digests the image up to `size`, all of it settled now, telling
-  // `afterChunk` the bytes digested since it was last told; false from it
+  // `afterChunk` the bytes hashed since it was last told; false from it
   // cancels.
   Status Finish(uint64_t size, const std::function<bool(uint64_t bytes)>& afterChunk);
 
@@ -80,21 +97,15 @@ class DigestBehindWriter {
   int error() const { return error_; }
 
  private:
-  void Read();
-  void Stop();
+  // Reads the next `size` bytes into the digester; false with error_ set
+  // when they cannot be read.
+  bool ReadNext(size_t size);
 
   FileHandle image_;
-  std::unique_ptr<uint8_t[]> buffers_[2];  // touched only as far as read into
   ImageDigester digester_;
+  uint64_t read_ = 0;
   ImageDigest digest_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  uint64_t settled_ = 0;
-  uint64_t done_ = 0;
-  bool finishing_ = false;
-  bool stop_ = false;
   int error_ = 0;
-  std::thread reader_;
 };
 
 // "0x" and 8 upper-case hex digits.

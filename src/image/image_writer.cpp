@@ -110,11 +110,10 @@ class ImageStream {
   enum class Status { Done, Cancelled, ReadFailed, WriteFailed };
 
   ImageStream(FileHandle image, uint64_t size, std::function<bool(uint64_t bytes)> afterChunk)
-      : image_(image),
-        size_(size),
-        afterChunk_(std::move(afterChunk)),
-        buffers_{std::vector<uint8_t>(kHalf), std::vector<uint8_t>(kHalf)} {}
+      : image_(image), size_(size), afterChunk_(std::move(afterChunk)) {}
 
+  // The bytes are read into the digester's slots then, which the records
+  // read too.
   void DigestInto(ImageDigester* digester) { digester_ = digester; }
   // `only`: the image ranges to write records for; null for all bytes.
   void RecordsInto(RecordWriter* records, uint32_t base, const std::vector<ImageSpan>* only) {
@@ -124,20 +123,18 @@ class ImageStream {
   }
 
   Status Run() {
+    if (!digester_) buffer_.resize(kChunkSize);
     size_t span = 0;
-    // The checksums hash one buffer while the next is read into the other.
-    for (uint64_t pos = 0; pos < size_; buffer_ = &buffers_[buffer_ == &buffers_[0] ? 1 : 0]) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - pos, buffer_->size()));
-      size_t got = 0;
-      while (got < want) {
-        const ptrdiff_t n = ReadSomeAt(image_, buffer_->data() + got, want - got, pos + got);
-        if (n <= 0) {
-          error_ = n == 0 ? EIO : errno;
-          return Status::ReadFailed;
-        }
-        got += static_cast<size_t>(n);
+    for (uint64_t pos = 0; pos < size_;) {
+      const size_t chunk = digester_ ? ImageDigester::kSlotSize : kChunkSize;
+      const size_t got = static_cast<size_t>(std::min<uint64_t>(size_ - pos, chunk));
+      uint8_t* bytes = digester_ ? digester_->Slot() : buffer_.data();
+      if (!ReadAllAt(image_, bytes, got, pos)) {
+        error_ = errno;
+        return Status::ReadFailed;
       }
-      if (digester_) digester_->Lend(buffer_->data(), got);
+      if (digester_) digester_->Queue(got);
+      bytes_ = bytes;
       if (records_ && !Record(pos, got, span)) return Status::WriteFailed;
       pos += got;
       if (afterChunk_ && !afterChunk_(got)) return Status::Cancelled;
@@ -150,11 +147,11 @@ class ImageStream {
  private:
   bool Record(uint64_t pos, size_t got, size_t& span) {
     const uint64_t end = pos + got;
-    if (!only_) return records_->Data(static_cast<uint32_t>(base_ + pos), buffer_->data(), got);
+    if (!only_) return records_->Data(static_cast<uint32_t>(base_ + pos), bytes_, got);
     for (; span < only_->size() && (*only_)[span].start < end; ++span) {
       const uint64_t from = std::max((*only_)[span].start, pos);
       const uint64_t to = std::min((*only_)[span].end, end);
-      if (from < to && !records_->Data(static_cast<uint32_t>(base_ + from), buffer_->data() + (from - pos), to - from)) {
+      if (from < to && !records_->Data(static_cast<uint32_t>(base_ + from), bytes_ + (from - pos), to - from)) {
         return false;
       }
       if ((*only_)[span].end > end) break;  // goes on in the next chunk
@@ -165,10 +162,11 @@ class ImageStream {
   FileHandle image_;
   uint64_t size_;
   std::function<bool(uint64_t)> afterChunk_;
-  // One buffer's memory in two halves: one read while the other is hashed.
-  static constexpr size_t kHalf = ChunkedWriter::kChunkSize / 2;
-  std::vector<uint8_t> buffers_[2];
-  std::vector<uint8_t>* buffer_ = &buffers_[0];
+  // Read through when no digester lends its slots: the same size as the
+  // writer's.
+  static constexpr size_t kChunkSize = ChunkedWriter::kChunkSize;
+  std::vector<uint8_t> buffer_;
+  const uint8_t* bytes_ = nullptr;
   ImageDigester* digester_ = nullptr;
   RecordWriter* records_ = nullptr;
   uint64_t base_ = 0;
@@ -374,8 +372,8 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layout
   if (options.progress && !options.progress(0, total)) return failed(Failure(Kind::Cancelled));
   MergeResult result;
   ChunkedWriter writer(image, afterChunk);
-  // A binary image written upwards is checksummed behind the writer, on
-  // threads of its own; any other from the finished image.
+  // A binary image written upwards is checksummed behind the writer, the
+  // hash on a thread of its own; any other from the finished image.
   std::optional<DigestBehindWriter> behind;
   if (options.digest && !records && plan.WritesAscend()) writer.SettleInto(&behind.emplace(image));
   if (!options.progress && !behind) writer.CopyInLargePieces();

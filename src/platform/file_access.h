@@ -66,6 +66,9 @@ bool StatusOf(FileHandle file, OpenFileStatus& status);
 // are repeated.
 ptrdiff_t ReadSome(FileHandle file, void* buffer, size_t size);
 ptrdiff_t ReadSomeAt(FileHandle file, void* buffer, size_t size, uint64_t pos);
+// All `size` bytes from `pos`, in as many reads as it takes; false on
+// failure, errno EIO when the file ends before.
+bool ReadAllAt(FileHandle file, void* buffer, size_t size, uint64_t pos);
 
 // One write at `pos`: the bytes written or -1; interrupted calls repeated.
 ptrdiff_t WriteSomeAt(FileHandle file, const void* data, size_t size, uint64_t pos);
