@@ -69,6 +69,18 @@ void ImageDigester::Queue(size_t size) {
   changed_.notify_all();
 }
 
+void ImageDigester::HashSlot(const uint8_t* bytes, size_t size) {
+  // The slot was filled on the other core: asking for each next step's
+  // lines while this one is hashed hides the transfer, which costs the
+  // hash a tenth of its speed otherwise.
+  constexpr size_t kStep = 4096;
+  for (size_t done = 0; done < size; done += kStep) {
+    const size_t next = std::min(size, done + 2 * kStep);
+    for (size_t line = done + kStep; line < next; line += 64) __builtin_prefetch(bytes + line);
+    sha_.Add(bytes + done, std::min(kStep, size - done));
+  }
+}
+
 void ImageDigester::Hash() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -77,7 +89,7 @@ void ImageDigester::Hash() {
     const int slot = static_cast<int>(hashedSlots_ % kSlots);
     const size_t size = slotSizes_[slot];
     lock.unlock();
-    sha_.Add(slots_[slot].get(), size);
+    HashSlot(slots_[slot].get(), size);
     lock.lock();
     ++hashedSlots_;
     hashed_ += size;

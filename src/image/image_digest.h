@@ -58,6 +58,7 @@ class ImageDigester {
   static constexpr int kSlots = 6;  // more than a 1 MiB piece of the writer's
 
   void WaitForQueued();
+  void HashSlot(const uint8_t* bytes, size_t size);
   void Hash();
 
   ImageDigest digest_;
