@@ -82,6 +82,14 @@ ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint6
   return Status::Done;
 }
 
+ChunkedWriter::Status ChunkedWriter::CopyAt(FileHandle source, uint64_t from, uint64_t pos, uint64_t length) {
+  if (!SeekTo(source, from)) {
+    error_ = errno;
+    return Status::ReadFailed;
+  }
+  return Copy(source, pos, length);
+}
+
 ChunkedWriter::Status ChunkedWriter::CopyFrom(DataSource& source, uint64_t from, uint64_t pos,
                                               uint64_t length) {
   bufferFill_ = -1;

@@ -31,6 +31,8 @@ class ChunkedWriter {
   // The first `length` bytes of `source`, from its current position, at
   // `pos`. SourceShort when the source ends before.
   Status Copy(FileHandle source, uint64_t pos, uint64_t length);
+  // The same from `from` in `source`.
+  Status CopyAt(FileHandle source, uint64_t from, uint64_t pos, uint64_t length);
 
   // `length` bytes of a file with data at addresses, from `from` in its
   // byte source, at `pos`. SourceShort when the file no longer reads as it

@@ -230,17 +230,27 @@ Failed WriteImage(const MergePlan& plan, const std::vector<SourceImage>& data, C
     OpenedFile source(opens ? OpenSourceFile(path) : kNoFile);
     if (opens && source.handle() == kNoFile) return Failure(Kind::CannotOpenSource, path);
     const bool hasData = !padding && data[f].format != SourceFormat::Raw;
+    // An ELF file's data are its own bytes at their file offsets, copied as
+    // a raw file's are: by the system where it can, sharing blocks where
+    // the file system allows. Records are decoded through their byte source.
+    const bool fileBytes = hasData && data[f].format == SourceFormat::Elf;
     std::optional<FileInput> input;
     std::optional<DataSource> dataSource;
-    if (hasData) dataSource.emplace(input.emplace(source.handle()), data[f], path);
+    if (hasData) input.emplace(source.handle());
+    if (hasData && !fileBytes) dataSource.emplace(*input, data[f], path);
     for (; w < plan.writes.size() && (padding || plan.writes[w].file == f); ++w) {
       const PlannedWrite& write = plan.writes[w];
       const uint64_t length = write.end - write.start;
       const bool fill = write.kind == PlannedWrite::Kind::Fill;
       const uint8_t byte = fill && options.fillByte ? options.fillByte() : 0xFF;
-      switch (fill      ? writer.Fill(write.start, length, byte)
-              : hasData ? writer.CopyFrom(*dataSource, write.from, write.start, length)
-                        : writer.Copy(source.handle(), write.start, length)) {
+      // A file of another length than the one scanned no longer holds its
+      // data where the scan found them.
+      const bool changed = fileBytes && input->Length() != data[f].fileLength;
+      switch (fill        ? writer.Fill(write.start, length, byte)
+              : changed   ? ChunkedWriter::Status::SourceShort
+              : fileBytes ? writer.CopyAt(source.handle(), write.from, write.start, length)
+              : hasData   ? writer.CopyFrom(*dataSource, write.from, write.start, length)
+                          : writer.Copy(source.handle(), write.start, length)) {
         case ChunkedWriter::Status::Done: break;
         case ChunkedWriter::Status::Cancelled: return Failure(Kind::Cancelled);
         case ChunkedWriter::Status::SourceShort: return Failure(Kind::SourceShorter, path);

@@ -66,6 +66,8 @@ bool StatusOf(FileHandle file, OpenFileStatus& status);
 // are repeated.
 ptrdiff_t ReadSome(FileHandle file, void* buffer, size_t size);
 ptrdiff_t ReadSomeAt(FileHandle file, void* buffer, size_t size, uint64_t pos);
+// Moves the file's current position to `pos`; false with errno on failure.
+bool SeekTo(FileHandle file, uint64_t pos);
 // All `size` bytes from `pos`, in as many reads as it takes; false on
 // failure, errno EIO when the file ends before.
 bool ReadAllAt(FileHandle file, void* buffer, size_t size, uint64_t pos);

@@ -64,6 +64,8 @@ bool StatusOf(FileHandle file, OpenFileStatus& status) {
   return true;
 }
 
+bool SeekTo(FileHandle file, uint64_t pos) { return ::lseek(Fd(file), static_cast<off_t>(pos), SEEK_SET) >= 0; }
+
 ptrdiff_t ReadSome(FileHandle file, void* buffer, size_t size) {
   ssize_t n;
   while ((n = ::read(Fd(file), buffer, size)) < 0 && errno == EINTR) {

@@ -109,6 +109,14 @@ bool StatusOf(FileHandle file, OpenFileStatus& status) {
   return true;
 }
 
+bool SeekTo(FileHandle file, uint64_t pos) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(pos);
+  if (::SetFilePointerEx(H(file), to, nullptr, FILE_BEGIN)) return true;
+  errno = win32::ErrnoFrom(::GetLastError());
+  return false;
+}
+
 ptrdiff_t ReadSome(FileHandle file, void* buffer, size_t size) {
   DWORD done = 0;
   if (::ReadFile(H(file), buffer, Part(size), &done, nullptr)) return done;

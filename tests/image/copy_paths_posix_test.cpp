@@ -27,6 +27,7 @@
 #include "merge_test_support.h"
 #include "platform/file_access.h"
 #include "test_mount.h"
+#include "../sources/elf_maker.h"
 
 using namespace quarvel;
 using namespace merge_test;
@@ -219,6 +220,32 @@ TEST_F(CopyPathTest, OnXfsTheImageSharesTheSourcesBlocks) {
 
   EXPECT_EQ(SharedRanges(target_), (std::vector<Range>{{0, shared}}));
   EXPECT_LT(freeBefore - std::min(freeBefore, freeAfter), image.size() / 100);
+}
+
+// An ELF file's segments are its own bytes at their file offsets: a
+// segment at a block-aligned file offset placed at a block-aligned image
+// offset shares its blocks as a raw file does; the hole between segments
+// takes the fill, the part block at a segment's end is copied.
+TEST_F(CopyPathTest, OnXfsAnElfFilesSegmentsShareItsBlocks) {
+  TestMount xfs("xfs", dir_, 512 << 20);
+  if (!xfs.mounted()) GTEST_SKIP() << "this machine cannot mount XFS on a loop device";
+  std::string code(0x100000, '\0'), data(0x2001, '\0');
+  for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<char>(i * 7 + (i >> 12));
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + 5);
+  const fs::path elf = xfs.point() / "app.elf";
+  WriteFile(elf, quarvel::test::MakeElf(false, false, {{0x08000000, 0x08000000, code}, {0x08180000, 0x08180000, data}},
+                                        0x1000));
+  AddRow(elf.string(), 0x182001, 0, true);
+  target_ = (xfs.point() / "out.bin").string();
+
+  const MergeResult result = MergeImage(table_, target_, DigestOptions());
+  ASSERT_TRUE(result.ok) << result.message;
+  std::string image(0x182001, static_cast<char>(kFillByte));
+  image.replace(0, code.size(), code);
+  image.replace(0x180000, data.size(), data);
+  EXPECT_TRUE(ReadFile(target_) == image);
+  ExpectDigestOf(result, image);
+  EXPECT_EQ(SharedRanges(target_), (std::vector<Range>{{0, 0x100000}, {0x180000, 0x182000}}));
 }
 
 }  // namespace

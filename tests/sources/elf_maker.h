@@ -18,7 +18,9 @@ struct ElfSegment {
   uint32_t type = 1;     // PT_LOAD
 };
 
-inline std::string MakeElf(bool wide, bool bigEndian, const std::vector<ElfSegment>& segments) {
+// Each segment's bytes start at a multiple of `align` in the file.
+inline std::string MakeElf(bool wide, bool bigEndian, const std::vector<ElfSegment>& segments,
+                           uint64_t align = 16) {
   std::string out;
   auto put = [&](uint64_t value, int size) {
     for (int i = 0; i < size; ++i) {
@@ -32,7 +34,7 @@ inline std::string MakeElf(bool wide, bool bigEndian, const std::vector<ElfSegme
   uint64_t data = phoff + phentsize * segments.size();
   std::vector<uint64_t> offsets;
   for (const ElfSegment& s : segments) {
-    data = (data + 15) / 16 * 16;
+    data = (data + align - 1) / align * align;
     offsets.push_back(data);
     data += s.bytes.size();
   }
