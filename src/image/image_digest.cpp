@@ -70,13 +70,13 @@ void ImageDigester::Queue(size_t size) {
 }
 
 void ImageDigester::HashSlot(const uint8_t* bytes, size_t size) {
-  // The slot was filled on the other core: asking for each next step's
-  // lines while this one is hashed hides the transfer, which costs the
-  // hash a tenth of its speed otherwise.
-  constexpr size_t kStep = 4096;
+  // The slot was filled on the other core: asking for the lines 4 KiB
+  // ahead while 2 KiB are hashed hides their transfer, which otherwise
+  // costs the hash a fifth of its speed.
+  constexpr size_t kStep = 2048, kAhead = 4096;
   for (size_t done = 0; done < size; done += kStep) {
-    const size_t next = std::min(size, done + 2 * kStep);
-    for (size_t line = done + kStep; line < next; line += 64) __builtin_prefetch(bytes + line);
+    const size_t end = std::min(size, done + kAhead + kStep);
+    for (size_t line = done + kAhead; line < end; line += 64) __builtin_prefetch(bytes + line);
     sha_.Add(bytes + done, std::min(kStep, size - done));
   }
 }
