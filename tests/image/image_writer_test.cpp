@@ -210,6 +210,51 @@ TEST_F(MergeTest, CancelLeavesOlderOutputs) {
   ExpectOldOutputsAndNoLeftovers({"a.bin", "b.bin", "out.bin", "out.txt"});
 }
 
+// With checksums the image is read back once more, behind the writer when
+// the files go upwards and from the finished image otherwise: the progress
+// counts that pass up to its total, the checksums are the image's, and a
+// cancel while they are taken leaves the older outputs.
+TEST_F(MergeTest, ChecksumsAreCountedInTheProgressAndCanBeCancelled) {
+  const struct {
+    const char* what;
+    std::vector<ListedFile> rows;
+  } cases[] = {
+      {"files upwards", {{"a.bin", 0x300003, 0x300003, 0, false}, {"b.bin", 0x10, 0x10, 0x480001, true}}},
+      {"a locked file below the one before it",
+       {{"a.bin", 0x300003, 0x300003, 0x100001, true}, {"b.bin", 0x10, 0x10, 0, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    Load(c.rows);
+    MergeOptions options;
+    options.digest = true;
+    uint64_t lastDone = 0, lastTotal = 0;
+    options.progress = [&](uint64_t done, uint64_t total) {
+      EXPECT_GE(done, lastDone);
+      lastDone = done;
+      lastTotal = total;
+      return true;
+    };
+    const MergeResult result = MergeImage(table_, target_, options);
+    ASSERT_TRUE(result.ok) << result.message;
+    const std::string image = ReadFile(target_);
+    EXPECT_EQ(lastTotal, result.plan.BytesToWrite() + image.size());
+    EXPECT_EQ(lastDone, lastTotal);
+    const ImageDigest expected = DigestOf(image);
+    EXPECT_EQ(result.image.size, expected.size);
+    EXPECT_EQ(Crc32Text(result.image.crc32), Crc32Text(expected.crc32));
+    EXPECT_EQ(Sha256Text(result.image.sha256), Sha256Text(expected.sha256));
+
+    PlantOldOutputs();
+    const uint64_t written = result.plan.BytesToWrite();
+    options.progress = [&](uint64_t done, uint64_t) { return done <= written + 0x100000; };
+    const MergeResult cancelled = MergeImage(table_, target_, options);
+    EXPECT_TRUE(cancelled.cancelled) << cancelled.message;
+    ExpectOldOutputsAndNoLeftovers({"a.bin", "b.bin", "out.bin", "out.txt"});
+  }
+}
+
 // Another merge holding the folder: the merge says it waits, for which
 // target, about every 100 ms, and either gives up with everything as it was
 // or goes on once the folder is free.
