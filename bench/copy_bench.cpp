@@ -130,17 +130,30 @@ void Ext4(const std::string& cli, const fs::path& parent, uint64_t each, Totals&
   Run(catArgs, catOut, errFile);  // warms the page cache
 
   Best catNew, catOver, mergeNew, mergeOver, jsonNew;
-  for (int round = 0; round < kRounds; ++round) {
+  const auto catPair = [&] {
     Remove(catOut);
     ::sync();
     catNew.Add(Run(catArgs, catOut, errFile));
     ::sync();
     catOver.Add(Run(catArgs, catOut, errFile));
+  };
+  const auto mergePair = [&] {
     Remove(ours);
     ::sync();
     mergeNew.Add(Run(mergeArgs, {}, errFile));
     ::sync();
     mergeOver.Add(Run(mergeArgs, {}, errFile));
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    // Each goes first in every other round, so neither always finds the
+    // memory and the disk as the other left them.
+    if (round % 2 == 0) {
+      catPair();
+      mergePair();
+    } else {
+      mergePair();
+      catPair();
+    }
     Remove(json);
     ::sync();
     jsonNew.Add(Run(jsonArgs, {}, errFile));
