@@ -236,7 +236,9 @@ TEST_F(OutputNamesTest, RootReplacingAnotherUsersFilesKeepsWhatIsTheirs) {
     EXPECT_NE(ReadFile(f), "theirs");
     EXPECT_EQ(OwnerOf(f), (Owner{kNobody, kNogroup, 0640}));
     EXPECT_EQ(Attribute(f, "user.origin"), "build 7");
-    if (aclsKept) EXPECT_EQ(Attribute(f, "system.posix_acl_access"), acl);
+    if (aclsKept) {
+      EXPECT_EQ(Attribute(f, "system.posix_acl_access"), acl);
+    }
   }
 }
 
