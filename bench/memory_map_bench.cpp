@@ -61,7 +61,7 @@ struct Figures {
 Figures Run(const QStringList& files, bool mapOpen) {
   TForm1 form;
   form.show();
-  QTest::qWaitForWindowExposed(&form);
+  if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "memory_map_bench: the window was not shown in time\n");
   for (const QString& f : files) form.AddBinFile(f, 0, false);
   if (mapOpen) form.acMemoryMap->trigger();
   QTest::qWait(kQuietMs);

@@ -253,7 +253,9 @@ TEST_F(CliTest, AddIsAllOrNothing) {
   };
   for (const bool existing : {false, true}) {
     fs::remove(cfg);
-    if (existing) ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
+    if (existing) {
+      ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
+    }
     const std::string before = existing ? ReadAll(cfg) : "";
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(existing ? "existing list: " : "new list: ") + Joined(c.files));
@@ -263,7 +265,9 @@ TEST_F(CliTest, AddIsAllOrNothing) {
       EXPECT_EQ(r.exitCode, 1);
       EXPECT_EQ(r.err, c.err);
       EXPECT_EQ(fs::exists(cfg), existing);
-      if (existing) EXPECT_EQ(ReadAll(cfg), before);
+      if (existing) {
+        EXPECT_EQ(ReadAll(cfg), before);
+      }
     }
   }
   // Run again once fixed: each file listed once.
@@ -305,7 +309,9 @@ TEST_F(CliTest, MissingSourcesAreNamed) {
     EXPECT_EQ(r.exitCode, cs.exitCode);
     EXPECT_EQ(r.err, cs.err);
     EXPECT_EQ(fs::exists(Path("t.bin")), cs.written == "t.bin");
-    if (cs.written == "t.bin") EXPECT_EQ(ReadAll(Path("t.bin")), std::string(0x10, 'B'));
+    if (cs.written == "t.bin") {
+      EXPECT_EQ(ReadAll(Path("t.bin")), std::string(0x10, 'B'));
+    }
     fs::remove(Path("t.bin"));
   }
 }

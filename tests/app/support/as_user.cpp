@@ -47,7 +47,8 @@ AsNobody::AsNobody() {
     return;
   }
   if (seteuid(NobodyUid()) != 0) {
-    setegid(gid_);
+    // Back to our own group; if even that fails, the test runs as it is.
+    (void)!setegid(gid_);
     setgroups(groups_.size(), groups_.data());
     return;
   }
