@@ -1,3 +1,4 @@
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include "image/crc32_fold.h"
@@ -50,8 +51,13 @@ QUARVEL_CLMUL uint32_t FoldByFour(const uint8_t* bytes, size_t size, uint32_t cr
 
 #undef QUARVEL_CLMUL
 
+// Asked at the first CRC rather than by a start-up probe every run pays,
+// with or without checksums.
 bool HasCarrylessMultiply() {
-  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  static const bool has = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_PCLMUL) != 0 && (ecx & bit_SSE4_1) != 0;
+  }();
   return has;
 }
 
