@@ -50,12 +50,22 @@ if [ "$mode" = windows ]; then
   # A Wine prefix of the build's own, set up once; no display, no .NET or
   # browser engine asked for, and quiet.
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then DISPLAY= wineboot --init >/dev/null 2>&1 || true; fi
+  # Wine finds a prefix's server by the folder's device and inode, and a
+  # prefix made anew at the path of a removed one often gets its inode: a
+  # server an earlier, interrupted run left would serve this run with that
+  # run's registry and objects. End it first.
+  wineserver -k 2>/dev/null || true
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then DISPLAY= wineboot --init </dev/null >/dev/null 2>&1 || true; fi
+  # One server for the whole run, ended with it: no test starts while the
+  # previous one's server is shutting down, and each program starts in a
+  # tenth of a second instead of three.
+  wineserver -p </dev/null >/dev/null 2>&1
+  trap 'wineserver -k 2>/dev/null || true' EXIT
   status=0
   # The tests read the programs' Chinese texts whatever this machine's
   # language (the language tests set their own).
-  DISPLAY= QUARVEL_LANG=zh ctest --test-dir build-windows --output-on-failure --timeout 900 || status=$?
-  wineserver -k 2>/dev/null || true
+  DISPLAY= QUARVEL_LANG=zh ctest --test-dir build-windows --output-on-failure --timeout 900 </dev/null ||
+    status=$?
   exit $status
 fi
 

@@ -33,7 +33,9 @@ run() {  # run SIDE ARGS...: one command, its status and output kept per step
     (cd "$work/windows" && "$wine" "$windows_cli" "$@") >"$out" 2>"$work/$side.err" ||
       status=$?
     sed -i 's/\r$//' "$out" "$work/$side.err"
-    # Wine's own notes on its start-up are not the program's output.
+    # Wine's own notes on its start-up are not the program's output, but
+    # they say why a program did not start.
+    cp "$work/$side.err" "$work/wine.err"
     sed -i '/^wine: \|^[0-9a-f]*:err:\|^[0-9a-f]*:fixme:/d' "$work/$side.err"
   fi
   echo "$status" >"$work/$side.status"
@@ -45,8 +47,14 @@ both() {  # both ARGS...: the command on each side; everything must agree
   run linux "$@"
   run windows "$@"
   local what="step $step: quarvel-cli $*"
-  cmp -s "$work/linux.status" "$work/windows.status" ||
+  cmp -s "$work/linux.status" "$work/windows.status" || {
+    for side in linux windows; do
+      echo "--- $side: printed"; head -c 2000 "$work/$side.out"
+      echo "--- $side: messages"; head -c 2000 "$work/$side.err"
+    done
+    echo "--- wine: messages"; head -c 2000 "$work/wine.err"
     fail "$what: exit status $(cat "$work/linux.status") on Linux, $(cat "$work/windows.status") on Windows"
+  }
   cmp -s "$work/linux.out" "$work/windows.out" ||
     { diff "$work/linux.out" "$work/windows.out" | head -20; fail "$what: printed text differs"; }
   cmp -s "$work/linux.err" "$work/windows.err" ||
