@@ -51,16 +51,22 @@ if [ "$mode" = windows ]; then
   # browser engine asked for, and quiet.
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # Wine finds a prefix's server by the folder's device and inode, and a
-  # prefix made anew at the path of a removed one often gets its inode: a
+  # folder made anew at the path of a removed one often gets its inode: a
   # server an earlier, interrupted run left would serve this run with that
-  # run's registry and objects. End it first.
+  # run's registry and objects. The folder is made first so that such a
+  # server can be found and ended.
+  mkdir -p "$WINEPREFIX"
   wineserver -k 2>/dev/null || true
   if [ ! -f "$WINEPREFIX/system.reg" ]; then DISPLAY= wineboot --init </dev/null >/dev/null 2>&1 || true; fi
   # One server for the whole run, ended with it: no test starts while the
   # previous one's server is shutting down, and each program starts in a
-  # tenth of a second instead of three.
+  # tenth of a second instead of three. The set-up's server goes first. The
+  # services Wine starts for its first program outlive it: started here, they
+  # hold no test's output open.
+  wineserver -w
   wineserver -p </dev/null >/dev/null 2>&1
-  trap 'wineserver -k 2>/dev/null || true' EXIT
+  DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  trap 'wineserver -k 2>/dev/null || true; wineserver -w || true' EXIT
   status=0
   # The tests read the programs' Chinese texts whatever this machine's
   # language (the language tests set their own).
