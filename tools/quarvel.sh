@@ -50,12 +50,7 @@ if [ "$mode" = windows ]; then
   # A Wine prefix of the build's own, set up once; no display, no .NET or
   # browser engine asked for, and quiet.
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # Wine finds a prefix's server by the folder's device and inode, and a
-  # folder made anew at the path of a removed one often gets its inode: a
-  # server an earlier, interrupted run left would serve this run with that
-  # run's registry and objects. The folder is made first so that such a
-  # server can be found and ended.
-  mkdir -p "$WINEPREFIX"
+  # A server an earlier, interrupted run left for this prefix goes first.
   wineserver -k 2>/dev/null || true
   if [ ! -f "$WINEPREFIX/system.reg" ]; then DISPLAY= wineboot --init </dev/null >/dev/null 2>&1 || true; fi
   # One server for the whole run, ended with it: no test starts while the
