@@ -62,12 +62,10 @@ if [ "$mode" = windows ]; then
   wineserver -p </dev/null >/dev/null 2>&1
   DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   trap 'wineserver -k 2>/dev/null || true; wineserver -w || true' EXIT
-  status=0
   # The tests read the programs' Chinese texts whatever this machine's
   # language (the language tests set their own).
-  DISPLAY= QUARVEL_LANG=zh ctest --test-dir build-windows --output-on-failure --timeout 900 </dev/null ||
-    status=$?
-  exit $status
+  DISPLAY= QUARVEL_LANG=zh ctest --test-dir build-windows --output-on-failure --timeout 900 </dev/null
+  exit
 fi
 
 build=${QUARVEL_BUILD_DIR:-build}

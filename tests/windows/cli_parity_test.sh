@@ -35,8 +35,7 @@ run() {  # run SIDE ARGS...: one command, its status and output kept per step
     sed -i 's/\r$//' "$out" "$work/$side.err"
     # Wine's own notes on its start-up are not the program's output, but
     # they say why a program did not start.
-    cp "$work/$side.err" "$work/wine.err"
-    sed -i '/^wine: \|^[0-9a-f]*:err:\|^[0-9a-f]*:fixme:/d' "$work/$side.err"
+    sed -i.wine '/^wine: \|^[0-9a-f]*:err:\|^[0-9a-f]*:fixme:/d' "$work/$side.err"
   fi
   echo "$status" >"$work/$side.status"
 }
@@ -48,11 +47,8 @@ both() {  # both ARGS...: the command on each side; everything must agree
   run windows "$@"
   local what="step $step: quarvel-cli $*"
   cmp -s "$work/linux.status" "$work/windows.status" || {
-    for side in linux windows; do
-      echo "--- $side: printed"; head -c 2000 "$work/$side.out"
-      echo "--- $side: messages"; head -c 2000 "$work/$side.err"
-    done
-    echo "--- wine: messages"; head -c 2000 "$work/wine.err"
+    echo "--- Linux:"; cat "$work/linux.out" "$work/linux.err" | head -c 4000
+    echo "--- Windows, with Wine's own lines:"; cat "$work/windows.out" "$work/windows.err.wine" | head -c 4000
     fail "$what: exit status $(cat "$work/linux.status") on Linux, $(cat "$work/windows.status") on Windows"
   }
   cmp -s "$work/linux.out" "$work/windows.out" ||
