@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "language/english_catalogue.h"
@@ -134,6 +135,16 @@ std::string TranslatedIn(std::string_view message, int depth) {
 bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
 }  // namespace
+
+std::optional<std::string_view> EnglishText(std::string_view id) {
+  static const std::unordered_map<std::string_view, std::string_view> byId = [] {
+    std::unordered_map<std::string_view, std::string_view> map;
+    for (const Entry& entry : Catalogue()) map.emplace(entry.source, entry.english);
+    return map;
+  }();
+  if (const auto found = byId.find(id); found != byId.end()) return found->second;
+  return std::nullopt;
+}
 
 Language LanguageFromEnvironment() {
   if (const std::optional<std::string> chosen = EnvironmentValue("QUARVEL_LANG")) {
