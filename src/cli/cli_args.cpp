@@ -1,6 +1,9 @@
 #include "cli/cli_args.h"
 
 #include <cstdlib>
+#include <map>
+#include <set>
+#include <string_view>
 
 #include "platform/path_names.h"
 
@@ -8,50 +11,36 @@ namespace quarvel::cli {
 
 namespace {
 
-bool IsCommand(const std::string& word) {
-  return word == "add" || word == "rebuild" || word == "merge" || word == "list" ||
-         word == "map";
+// The usage forms of a command; "{options}" stands for its options not
+// named in the form, each in brackets.
+struct Command {
+  std::string name;
+  CommandBit bit;
+  std::vector<std::string> forms;
+  std::string overview;  // its line in the overview: operands, then what it does
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"add", kAdd, {"CONFIG {options} FILE..."}, "add CONFIG [options] FILE...          add files to a list"},
+      {"rebuild", kRebuild, {"CONFIG {options}"}, "rebuild CONFIG [options]              put the list into address order"},
+      {"merge", kMerge,
+       {"CONFIG -o TARGET [options]", "-o TARGET [options] [OFFSET] FILE [[OFFSET] FILE]..."},
+       "merge CONFIG -o TARGET [options]      write the image and its report\n"
+       "  merge -o TARGET [options] [OFFSET] FILE...\n"
+       "                                        the same without a project file"},
+      {"list", kList, {"CONFIG {options}"}, "list CONFIG [--json]                  print the list"},
+      {"map", kMap, {"CONFIG -o MAP.svg {options}"}, "map CONFIG -o MAP.svg [--insert]      draw the memory map as SVG"},
+  };
+  return commands;
 }
 
-// Which options each command takes; anything else is a usage error.
-bool Accepts(const std::string& command, const std::string& option) {
-  if (option == "--help" || option == "-h") return true;
-  if (option == "--wait") return command == "add" || command == "rebuild" || command == "merge";
-  if (command == "add") return option == "--offset" || option == "--lock" || option == "--base";
-  if (command == "rebuild") return option == "--insert";
-  if (command == "merge")
-    return option == "-o" || option == "--output" || option == "--fill" || option == "--insert" ||
-           option == "--strict" || option == "--allow-overlap" || option == "--allow-missing" ||
-           option == "--format" || option == "--base" || option == "--sparse" || option == "--pad-to" ||
-           option == "--save-config" || option == "--json";
-  if (command == "list") return option == "--json";
-  if (command == "map") return option == "-o" || option == "--output" || option == "--insert";
-  return false;
-}
-
-bool TakesValue(const std::string& option) {
-  return option == "--offset" || option == "--fill" || option == "-o" || option == "--output" ||
-         option == "--format" || option == "--base" || option == "--pad-to" || option == "--save-config" ||
-         option == "--wait";
-}
-
-constexpr const char* kNumberForms = "(decimal 4096, hexadecimal 0x1000, or 4k)";
-
-// A 32-bit address or size for `what`; sets `error` when the text is not one.
-std::optional<uint32_t> Address(const std::string& text, const std::string& what, std::string& error) {
-  const auto number = ParseNumber(text, /*sizes=*/true);
-  if (!number) {
-    error = "'" + text + "' is not a number for " + what + " " + kNumberForms;
-    return std::nullopt;
+const Command* CommandNamed(const std::string& word) {
+  for (const Command& c : Commands()) {
+    if (c.name == word) return &c;
   }
-  if (*number > UINT32_MAX) {
-    error = "'" + text + "' is out of range for " + what + " (at most 0xFFFFFFFF)";
-    return std::nullopt;
-  }
-  return static_cast<uint32_t>(*number);
+  return nullptr;
 }
-
-bool IsNumber(const std::string& word) { return ParseNumber(word, true).has_value(); }
 
 // The formats' names (only those written as records, with `recordsOnly`),
 // or with `extension` the first extension of each.
@@ -93,22 +82,143 @@ std::string FormatsHelp() {
          "; without --format TARGET's extension decides: " + byExtension + "anything else " + other->title + ".";
 }
 
-// `text` in lines of at most `width` characters, broken between words.
-std::string Wrapped(const std::string& text, size_t width) {
-  std::string lines, line;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t to = text.find(' ', from);
-    if (to == std::string::npos) to = text.size();
-    const std::string word = text.substr(from, to - from);
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      lines += line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    from = to + 1;
+}  // namespace
+
+// Every option of every command. A new option is a row here and a field of
+// Arguments; parsing and --help (and so the manual page) follow from it.
+std::span<const Option> Options() {
+  static const std::vector<Option> options = {
+      {"--offset", "", kAdd, "N", &Arguments::offset, "place the first FILE at N, locked there"},
+      {"--lock", "", kAdd, "", &Arguments::lock, "lock the first FILE (at 0 without --offset)"},
+      {"--base", "", kAdd, "N", &Arguments::base,
+       "an Intel HEX, S-record or ELF FILE is locked at its lowest address less N (default 0)"},
+      {"--output", "-o", kMerge, "TARGET", &Arguments::target,
+       "the image to write; the allocation report goes beside it (TARGET's name with .txt for its extension)"},
+      {"--output", "-o", kMap, "MAP.svg", &Arguments::target, "the SVG file to write"},
+      {"--fill", "", kMerge, "N", &Arguments::fill, "the fill byte, 0 to 255 (default 0xFF)"},
+      {"--insert", "", kRebuild | kMerge | kMap, "", &Arguments::insert, "insert mode (default: truncate mode)"},
+      {"--allow-overlap", "", kMerge, "", &Arguments::allowOverlap,
+       "warn about overlapping locked files and merge them as the window does (default: a failure)"},
+      {"--strict", "", kMerge, "", &Arguments::strict, "overlapping locked files are a failure: the default, "
+                                                        "still accepted under its old name"},
+      {"--allow-missing", "", kMerge, "", &Arguments::allowMissing,
+       "merge a listed file that is missing or cannot be read as an empty file, naming it on stderr (default: a "
+       "failure)"},
+      {"--format", "", kMerge, Joined(FormatWords(false), "|", "|"), &Arguments::formatGiven,
+       "the output format (default: from TARGET's extension)"},
+      {"--base", "", kMerge, "N", &Arguments::base, "the address of image byte 0 in the records (default 0)"},
+      {"--sparse", "", kMerge, "", &Arguments::sparse, "leave the fill out of the records"},
+      {"--pad-to", "", kMerge, "N", &Arguments::padEnd,
+       "fill the image up to address N (with --base; without it, up to size N)"},
+      {"--json", "", kMerge, "", &Arguments::json,
+       "print the image's size and checksums and every file's place as one JSON object"},
+      {"--save-config", "", kMerge, "CONFIG", &Arguments::saveConfig,
+       "merging files without CONFIG: save their list as a project file after the merge"},
+      {"--json", "", kList, "", &Arguments::json, "print the list as a JSON array, one object per row"},
+      {"--wait", "", kAdd | kRebuild, "SECONDS", &Arguments::wait,
+       "give up after SECONDS, with nothing written, while another run holds CONFIG's folder (default: wait as "
+       "long as it takes)"},
+      {"--wait", "", kMerge, "SECONDS", &Arguments::wait,
+       "give up after SECONDS, with nothing written, while another merge into TARGET's folder puts its files in "
+       "place (default: wait as long as it takes)"},
+      {"--help", "-h", kEvery, "", &Arguments::help, "show this text"},
+  };
+  return options;
+}
+
+namespace {
+
+const Option* OptionOf(const Command& command, const std::string& word) {
+  for (const Option& o : Options()) {
+    if ((o.commands & command.bit) && (o.name == word || (!o.alias.empty() && o.alias == word))) return &o;
   }
-  return lines + line + "\n";
+  return nullptr;
+}
+
+constexpr const char* kNumberForms = "(decimal 4096, hexadecimal 0x1000, or 4k)";
+
+// A number no larger than `max` for `what`; sets `error` when the text is
+// not one.
+std::optional<uint64_t> Number(const std::string& text, const std::string& what, uint64_t max, std::string& error) {
+  const bool byte = max == 0xFF;
+  const auto number = ParseNumber(text, /*sizes=*/!byte);
+  if (!number) {
+    error = "'" + text + "' is not a number for " + what + " " +
+            (byte ? "(decimal 255 or hexadecimal 0xFF)" : kNumberForms);
+    return std::nullopt;
+  }
+  if (*number > max) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (uint64_t v = max; v != 0 || hex.empty(); v >>= 4) hex.insert(hex.begin(), kDigits[v & 0xF]);
+    error = "'" + text + "' is out of range for " + what + " " +
+            (byte ? "(a byte: 0 to 255, 0x00 to 0xFF)" : "(at most 0x" + hex + ")");
+    return std::nullopt;
+  }
+  return number;
+}
+
+bool IsNumber(const std::string& word) { return ParseNumber(word, true).has_value(); }
+
+// Puts an option's value where its row says; false with `error` set when
+// the value does not fit.
+bool Store(Arguments& a, const Option& o, const std::string& value, std::string& error) {
+  struct Visitor {
+    Arguments& a;
+    const Option& o;
+    const std::string& value;
+    std::string& error;
+    std::optional<uint64_t> number(uint64_t largest) const {
+      return Number(value, o.name, o.max ? o.max : largest, error);
+    }
+    bool operator()(bool Arguments::*flag) const {
+      a.*flag = true;
+      return true;
+    }
+    bool operator()(std::optional<uint8_t> Arguments::*field) const {
+      const auto n = number(0xFF);
+      if (n) a.*field = static_cast<uint8_t>(*n);
+      return n.has_value();
+    }
+    bool operator()(std::optional<uint32_t> Arguments::*field) const {
+      const auto n = number(UINT32_MAX);
+      if (n) a.*field = static_cast<uint32_t>(*n);
+      return n.has_value();
+    }
+    bool operator()(std::optional<uint64_t> Arguments::*field) const {
+      const auto n = number(UINT64_MAX);
+      if (n) a.*field = *n;
+      return n.has_value();
+    }
+    bool operator()(std::optional<double> Arguments::*field) const {
+      char* end = nullptr;
+      const double seconds = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e9) {
+        error = "'" + value + "' is not a number of seconds for " + o.name;
+        return false;
+      }
+      a.*field = seconds;
+      return true;
+    }
+    bool operator()(std::string Arguments::*field) const {
+      if (value.empty()) {
+        error = "the path given to " + o.name + " is empty";
+        return false;
+      }
+      a.*field = value;
+      return true;
+    }
+    bool operator()(std::optional<ImageFormat> Arguments::*field) const {
+      const OutputFormat* format = OutputFormatNamed(value);
+      if (!format) {
+        error = "'" + value + "' is not a format (" + Joined(FormatWords(false), ", ", " or ") + ") for " + o.name;
+        return false;
+      }
+      a.*field = format->format;
+      return true;
+    }
+  };
+  return std::visit(Visitor{a, o, value, error}, o.target);
 }
 
 // The operands of a merge without CONFIG: each FILE locked at the OFFSET
@@ -122,8 +232,9 @@ bool SourceOperands(const std::vector<std::string>& operands, std::vector<Source
         error = "two offsets in a row: '" + word + "' follows another offset, not a file";
         return false;
       }
-      offset = Address(word, "an offset", error);
-      if (!offset) return false;
+      const auto number = Number(word, "an offset", UINT32_MAX, error);
+      if (!number) return false;
+      offset = static_cast<uint32_t>(*number);
       continue;
     }
     sources.push_back({offset, word});
@@ -134,6 +245,154 @@ bool SourceOperands(const std::vector<std::string>& operands, std::vector<Source
     return false;
   }
   return true;
+}
+
+// `text` in lines of at most `width` characters, broken between words, the
+// first line after `first`, the others after `indent` blanks.
+std::string Wrapped(const std::string& text, size_t width, const std::string& first = {}, size_t indent = 0) {
+  std::string lines, line = first;
+  bool lineHasWord = false;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t to = text.find(' ', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string word = text.substr(from, to - from);
+    if (lineHasWord && line.size() + 1 + word.size() > width) {
+      lines += line + "\n";
+      line = std::string(indent, ' ');
+      lineHasWord = false;
+    }
+    line += (lineHasWord ? " " : "") + word;
+    lineHasWord = true;
+    from = to + 1;
+  }
+  return lines + line + "\n";
+}
+
+std::string Shown(const Option& o) {
+  std::string shown = o.alias.empty() ? o.name : o.alias + ", " + o.name;
+  return o.value.empty() ? shown : shown + " " + o.value;
+}
+
+// A command's usage lines, each form with its options in brackets where it
+// says "{options}".
+std::string UsageLines(const Command& command) {
+  std::string lines;
+  for (const std::string& form : command.forms) {
+    std::string text = form;
+    if (const size_t at = text.find("{options}"); at != std::string::npos) {
+      std::string listed;
+      std::set<std::string> seen;
+      for (const Option& o : Options()) {
+        if (!(o.commands & command.bit) || o.name == "--help" || !seen.insert(o.name).second) continue;
+        if (form.find(o.name + " ") != std::string::npos || (!o.alias.empty() && form.find(o.alias + " ") != std::string::npos)) {
+          continue;
+        }
+        listed += (listed.empty() ? "[" : " [") + (o.value.empty() ? o.name : o.name + " " + o.value) + "]";
+      }
+      text.replace(at, 9, listed);
+    }
+    lines += Wrapped(text, 80, (lines.empty() ? "usage: quarvel-cli " : "       quarvel-cli ") + command.name + " ", 7);
+  }
+  return lines;
+}
+
+// The "options:" block of a command: each option and what it does, the
+// words aligned after the names where they fit.
+std::string OptionLines(const Command& command) {
+  constexpr size_t kColumn = 24;
+  std::string lines = "options:\n";
+  for (const Option& o : Options()) {
+    if (!(o.commands & command.bit)) continue;
+    const std::string shown = "  " + Shown(o);
+    if (shown.size() + 2 <= kColumn) {
+      lines += Wrapped(o.help, 80, shown + std::string(kColumn - shown.size(), ' '), kColumn);
+    } else {
+      lines += shown + "\n" + Wrapped(o.help, 80, std::string(kColumn, ' '), kColumn);
+    }
+  }
+  return lines;
+}
+
+// Paragraphs (between blank lines) wrapped anew within 80 columns.
+std::string Reflowed(const std::string& text) {
+  std::string out;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t to = text.find("\n\n", from);
+    if (to == std::string::npos) to = text.size();
+    std::string paragraph = text.substr(from, to - from);
+    while (!paragraph.empty() && paragraph.back() == '\n') paragraph.pop_back();
+    for (char& c : paragraph) c = c == '\n' ? ' ' : c;
+    out += (out.empty() ? "" : "\n") + Wrapped(paragraph, 80);
+    from = to + 2;
+  }
+  return out;
+}
+
+const char* const kNumbersHelp =
+    "Numbers: 0x1000 is hexadecimal, 4096 decimal; k and M multiply by 1024 and\n"
+    "1048576 (64k = 0x10000). A value that is not a number, or does not fit its\n"
+    "option, is a usage error.\n";
+
+// What each command does, between its usage lines and its options.
+std::string Description(const std::string& command) {
+  if (command == "add")
+    return "Adds each FILE to the list in CONFIG (a new list when CONFIG does not exist) and\n"
+           "saves it. The other files follow unlocked, placed after the files above them.\n"
+           "An Intel HEX (.hex .ihex .ihx), S-record (.srec .s19 .s28 .s37 .mot) or ELF\n"
+           "(.elf .axf .out) FILE is its data from its lowest address to its highest (ELF:\n"
+           "the file bytes of its PT_LOAD segments at their physical addresses), holes\n"
+           "filled; it is locked at its lowest address less --base, unless --offset places\n"
+           "it. A FILE with such a name whose content is not that format is raw bytes, and\n"
+           "said so on stderr. Every FILE is checked first: if one is missing, a folder, a\n"
+           "device or a broken record or ELF file, none is added, CONFIG is left as it was\n"
+           "(or not created) and every refused FILE is named. A relative FILE is stored\n"
+           "relative to CONFIG's folder (fw/boot.bin with fw/flash.Cfg is stored as\n"
+           "boot.bin). At most 100 files in a list.\n";
+  if (command == "rebuild")
+    return "Reads every size again, assigns the offsets of unlocked files, sorts the list into\n"
+           "address order and saves CONFIG. Overlapping locked files stop the rebuild,\n"
+           "naming both files and their addresses; CONFIG is then left unchanged. A listed\n"
+           "file that is missing or cannot be read is named on stderr and counted as empty.\n";
+  if (command == "merge")
+    return "Rebuilds the addresses in memory (CONFIG is not modified) and writes the image to\n"
+           "TARGET and the allocation report beside it. Relative paths in CONFIG are read\n"
+           "from CONFIG's folder.\n"
+           "\n"
+           "Without CONFIG the files are merged as a list of those rows: each FILE after an\n"
+           "OFFSET is locked there, a FILE without one follows the file above it. One FILE\n"
+           "without an OFFSET is CONFIG when it is named *.Cfg or is a project file, and a\n"
+           "source otherwise. An Intel HEX, S-record or ELF FILE (named as for add) is its\n"
+           "data from its lowest address on, holes filled; without an OFFSET it is locked\n"
+           "at its lowest address less --base. A broken one is a failure naming the file\n"
+           "and the line or ELF field.\n"
+           "\n"
+           "Locked files that overlap are a failure with nothing written, naming both files\n"
+           "and their addresses. A listed file that is missing or cannot be read is a\n"
+           "failure with nothing written.\n"
+           "\n" +
+           Wrapped(FormatsHelp() +
+                       " Image byte 0 is at address --base (records only); --sparse leaves the fill out"
+                       " of the records, so only the files' bytes are programmed. An image already"
+                       " larger than --pad-to is a failure, never cut. The report is the same whatever"
+                       " the format and padding. --json gives the image's size, CRC-32 and SHA-256 (of"
+                       " the image bytes, fill and padding included), the same of the file written"
+                       " (file_size, file_crc32, file_sha256) and every file's offset and length.",
+                   80) +
+           "\n"
+           "Merges into one folder put their files in place one at a time.\n";
+  if (command == "map")
+    return "Rebuilds the addresses in memory (CONFIG is not modified) and writes an SVG\n"
+           "memory map of the image a merge would write: an address ruler, each file as a\n"
+           "labelled block (name, offset, length, locked files marked), the fill, the part\n"
+           "of a file cut off in truncate mode, and files that overlap, named in words.\n"
+           "Overlapping locked files are drawn, not a failure (a warning on stderr naming\n"
+           "both); a missing file is drawn as an empty one and named on stderr. MAP.svg is\n"
+           "refused, as a merge target is, when it is a listed file, CONFIG or not a\n"
+           "regular file; it is written whole or not at all. Open it in a browser.\n";
+  if (command == "list") return "Prints the list in CONFIG as aligned text, or as JSON.\n";
+  return {};
 }
 
 }  // namespace
@@ -180,29 +439,26 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     error = "no command given";
     return std::nullopt;
   }
-  size_t i = 0;
   if (args[0] == "--version") {
     a.version = true;
     return a;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     a.help = true;
-    if (args.size() > 1 && IsCommand(args[1])) a.command = args[1];
+    if (args.size() > 1 && CommandNamed(args[1])) a.command = args[1];
     return a;
   }
-  if (!IsCommand(args[0])) {
+  const Command* command = CommandNamed(args[0]);
+  if (!command) {
     error = "unknown command '" + args[0] + "'";
     return std::nullopt;
   }
-  a.command = args[i++];
+  a.command = command->name;
 
   std::vector<std::string> operands;
+  std::map<std::string, std::string> given;  // each option's value as typed
   bool optionsEnded = false;
-  bool strict = false;
-  std::optional<uint32_t> padEnd;
-  std::string padText;
-  const OutputFormat* format = nullptr;
-  for (; i < args.size(); ++i) {
+  for (size_t i = 1; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (optionsEnded || word.size() < 2 || word[0] != '-') {
       operands.push_back(word);
@@ -212,94 +468,45 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       optionsEnded = true;
       continue;
     }
-    std::string option = word;
+    std::string typed = word;
     std::optional<std::string> inlineValue;
     if (auto eq = word.find('='); eq != std::string::npos && word.rfind("--", 0) == 0) {
-      option = word.substr(0, eq);
+      typed = word.substr(0, eq);
       inlineValue = word.substr(eq + 1);
     }
-    if (!Accepts(a.command, option)) {
-      error = "'" + a.command + "' does not take the option '" + option + "'";
+    const Option* option = OptionOf(*command, typed);
+    if (!option) {
+      error = "'" + a.command + "' does not take the option '" + typed + "'";
       return std::nullopt;
     }
-    if (option == "--help" || option == "-h") {
+    if (option->name == "--help") {
       a.help = true;
       return a;
     }
-    if (!TakesValue(option)) {
-      if (inlineValue) {
-        error = "the option '" + option + "' takes no value";
-        return std::nullopt;
-      }
-      if (option == "--lock") a.lock = true;
-      if (option == "--insert") a.insert = true;
-      if (option == "--strict") strict = true;
-      if (option == "--allow-overlap") a.allowOverlap = true;
-      if (option == "--allow-missing") a.allowMissing = true;
-      if (option == "--sparse") a.sparse = true;
-      if (option == "--json") a.json = true;
-      continue;
+    // Taking the last of two would hide a mistake in a script.
+    if (given.count(option->name)) {
+      error = "the option '" + typed + "' is given twice";
+      return std::nullopt;
+    }
+    const bool flag = std::holds_alternative<bool Arguments::*>(option->target);
+    if (flag && inlineValue) {
+      error = "the option '" + typed + "' takes no value";
+      return std::nullopt;
     }
     std::string value;
     if (inlineValue) {
       value = *inlineValue;
-    } else if (i + 1 < args.size()) {
+    } else if (!flag && i + 1 < args.size()) {
       value = args[++i];
-    } else {
-      error = "the option '" + option + "' needs a value";
+    } else if (!flag) {
+      error = "the option '" + typed + "' needs a value";
       return std::nullopt;
     }
-    if (option == "-o" || option == "--output" || option == "--save-config") {
-      if (value.empty()) {
-        error = option == "--save-config" ? "the configuration path is empty" : "the target path is empty";
-        return std::nullopt;
-      }
-      (option == "--save-config" ? a.saveConfig : a.target) = value;
-      continue;
-    }
-    if (option == "--wait") {
-      char* end = nullptr;
-      const double seconds = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e9) {
-        error = "'" + value + "' is not a number of seconds for --wait";
-        return std::nullopt;
-      }
-      a.wait = seconds;
-      continue;
-    }
-    if (option == "--format") {
-      format = OutputFormatNamed(value);
-      if (!format) {
-        error = "'" + value + "' is not a format (" + Joined(FormatWords(false), ", ", " or ") + ") for --format";
-        return std::nullopt;
-      }
-      continue;
-    }
-    if (option == "--fill") {
-      // A byte: no size suffix, and nothing silently cut to its low 8 bits.
-      const auto number = ParseNumber(value, /*sizes=*/false);
-      if (!number) {
-        error = "'" + value + "' is not a number for --fill (decimal 255 or hexadecimal 0xFF)";
-        return std::nullopt;
-      }
-      if (*number > 0xFF) {
-        error = "'" + value + "' is out of range for --fill (a byte: 0 to 255, 0x00 to 0xFF)";
-        return std::nullopt;
-      }
-      a.fill = static_cast<uint8_t>(*number);
-      continue;
-    }
-    const auto number = Address(value, option, error);
-    if (!number) return std::nullopt;
-    if (option == "--offset") a.offset = number;
-    if (option == "--base") a.base = number;
-    if (option == "--pad-to") {
-      padEnd = number;
-      padText = value;
-    }
+    if (!Store(a, *option, value, error)) return std::nullopt;
+    given[option->name] = value;
   }
 
-  if (strict && a.allowOverlap) {
+  if (a.strict && a.allowOverlap) {
     error = "--strict and --allow-overlap contradict each other";
     return std::nullopt;
   }
@@ -342,7 +549,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     return std::nullopt;
   }
   if (a.command == "merge") {
-    a.format = format ? format->format : FormatOfTarget(a.target);
+    a.format = a.formatGiven ? *a.formatGiven : FormatOfTarget(a.target);
     if (!OutputFormatOf(a.format).makeWriter && (a.base || a.sparse)) {
       error = std::string("'") + (a.base ? "--base" : "--sparse") + "' needs hex records: a " +
               Joined(FormatWords(true, true), " or ", " or ") + " target, or --format " +
@@ -350,133 +557,48 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       return std::nullopt;
     }
     // With a base, --pad-to is the address the image ends at.
-    if (padEnd) {
+    if (a.padEnd) {
       const uint32_t base = a.base.value_or(0);
-      if (*padEnd < base) {
-        error = "--pad-to '" + padText + "' is below --base: with --base it is the address the image ends at";
+      if (*a.padEnd < base) {
+        error = "--pad-to '" + given["--pad-to"] + "' is below --base: with --base it is the address the image ends at";
         return std::nullopt;
       }
-      a.padTo = *padEnd - base;
+      a.padTo = *a.padEnd - base;
     }
   }
   return a;
 }
 
-std::string HelpText(const std::string& command) {
-  if (command == "add")
-    return "usage: quarvel-cli add CONFIG [--offset N] [--lock] [--base N] [--wait SECONDS]\n"
-           "       FILE...\n"
-           "\n"
-           "Adds each FILE to the list in CONFIG (a new list when CONFIG does not exist) and\n"
-           "saves it. --offset N places the first FILE at N, locked there; --lock alone locks\n"
-           "the first FILE at 0. The other files follow unlocked, placed after the files above\n"
-           "them. An Intel HEX (.hex .ihex .ihx), S-record (.srec .s19 .s28 .s37 .mot) or ELF\n"
-           "(.elf .axf .out) FILE is its data from its lowest address to its highest (ELF:\n"
-           "the file bytes of its PT_LOAD segments at their physical addresses), holes\n"
-           "filled; it is locked at its lowest address less --base N (default 0), unless\n"
-           "--offset places it. A FILE with such a name whose content is not that format is\n"
-           "raw bytes, and said so on stderr. Every FILE is checked first: if one is\n"
-           "missing, a folder, a device or a broken record or ELF file, none is added,\n"
-           "CONFIG is left as it was (or not created) and every refused FILE is named. A\n"
-           "relative FILE is stored relative to CONFIG's folder (fw/boot.bin with\n"
-           "fw/flash.Cfg is stored as boot.bin). At most 100 files in a list.\n"
-           "\n"
-           "Numbers: 0x1000 is hexadecimal, 4096 decimal; k and M multiply by 1024 and\n"
-           "1048576 (64k = 0x10000). A value that is not a number or above 0xFFFFFFFF is a\n"
-           "usage error.\n"
-           "\n"
-           "--wait SECONDS: how long to wait for another run on CONFIG's folder (default: as\n"
-           "long as it takes).\n";
-  if (command == "rebuild")
-    return "usage: quarvel-cli rebuild CONFIG [--insert] [--wait SECONDS]\n"
-           "\n"
-           "Reads every size again, assigns the offsets of unlocked files, sorts the list into\n"
-           "address order and saves CONFIG. --insert uses insert mode (default: truncate mode).\n"
-           "Overlapping locked files stop the rebuild, naming both files and their addresses;\n"
-           "CONFIG is then left unchanged. A listed file that is missing or cannot be read is\n"
-           "named on stderr and counted as empty. --wait SECONDS: how long to wait for another\n"
-           "run on CONFIG's folder (default: as long as it takes).\n";
-  if (command == "merge")
-    return "usage: quarvel-cli merge CONFIG -o TARGET [options]\n"
-           "       quarvel-cli merge -o TARGET [options] [OFFSET] FILE [[OFFSET] FILE]...\n"
-           "options: [--fill N] [--insert] [--allow-overlap] [--allow-missing]\n"
-           "         [--format " + Joined(FormatWords(false), "|", "|") +
-           "] [--base N] [--sparse] [--pad-to N] [--json]\n"
-           "         [--wait SECONDS]\n"
-           "         [--save-config CONFIG] (the second form only)\n"
-           "\n"
-           "Rebuilds the addresses in memory (CONFIG is not modified) and writes the image to\n"
-           "TARGET and the allocation report beside it. Relative paths in CONFIG are read\n"
-           "from CONFIG's folder.\n"
-           "\n"
-           "Without CONFIG the files are merged as a list of those rows: each FILE after an\n"
-           "OFFSET is locked there, a FILE without one follows the file above it. One FILE\n"
-           "without an OFFSET is CONFIG when it is named *.Cfg or is a project file, and a\n"
-           "source otherwise. --save-config writes the list as a project file after the merge.\n"
-           "An Intel HEX, S-record or ELF FILE (named as for add) is its data from its lowest\n"
-           "address on, holes filled; without an OFFSET it is locked at its lowest address\n"
-           "less --base. A broken one is a failure naming the file and the line or ELF field.\n"
-           "\n"
-           "Locked files that overlap are a failure with nothing written, naming both files\n"
-           "and their addresses; --allow-overlap warns and merges them as the window does\n"
-           "(--strict, the old name for the default, is still accepted). A listed file that\n"
-           "is missing or cannot be read is a failure with nothing written; --allow-missing\n"
-           "merges it as an empty file instead and names it on stderr.\n"
-           "\n"
-           "--fill gives the fill byte (default 0xFF); --insert uses insert mode.\n" +
-           Wrapped(FormatsHelp() +
-                       " Image byte 0 is at address --base (default 0; records only). --sparse leaves"
-                       " the fill out of the records, so only the files' bytes are programmed. --pad-to"
-                       " fills the image with the fill byte up to that address (with --base; without"
-                       " it, that size); an image already larger is a failure, never cut. The report is"
-                       " the same whatever the format and padding. --json prints, as one JSON object,"
-                       " the image's size, CRC-32 and SHA-256 (of the image bytes, fill and padding"
-                       " included), the same of the file written (file_size, file_crc32, file_sha256)"
-                       " and every file's offset and length.",
-                   80) +
-           "\n"
-           "Numbers: 0x1000 is hexadecimal, 4096 decimal; k and M multiply by 1024 and\n"
-           "1048576 (offsets, --base, --pad-to). --fill takes a byte, 0 to 255 (0xFF).\n"
-           "A value that does not fit its option is a usage error.\n"
-           "\n"
-           "Merges into one folder put their files in place one at a time; --wait SECONDS\n"
-           "gives up after that long with nothing written (default: as long as it takes).\n";
-  if (command == "map")
-    return "usage: quarvel-cli map CONFIG -o MAP.svg [--insert]\n"
-           "\n"
-           "Rebuilds the addresses in memory (CONFIG is not modified) and writes an SVG\n"
-           "memory map of the image a merge would write: an address ruler, each file as a\n"
-           "labelled block (name, offset, length, locked files marked), the fill, the part\n"
-           "of a file cut off in truncate mode, and files that overlap, named in words.\n"
-           "--insert uses insert mode. Overlapping locked files are drawn, not a failure\n"
-           "(a warning on stderr naming both); a missing file is drawn as an empty one and\n"
-           "named on stderr. MAP.svg is refused, as a merge target is, when it is a listed\n"
-           "file, CONFIG or not a regular file; it is written whole or not at all. Open it\n"
-           "in a browser.\n";
-  if (command == "list")
-    return "usage: quarvel-cli list CONFIG [--json]\n"
-           "\n"
-           "Prints the list in CONFIG as aligned text, or with --json as a JSON array with one\n"
-           "object per row.\n";
+std::string HelpText(const std::string& name) {
+  if (const Command* command = CommandNamed(name)) {
+    return UsageLines(*command) + "\n" + Reflowed(Description(name)) + "\n" + OptionLines(*command) +
+           (command->bit & (kAdd | kMerge) ? "\n" + std::string(kNumbersHelp) : "");
+  }
+  std::string commands;
+  for (const Command& c : Commands()) commands += "  " + c.overview + "\n";
   return "usage: quarvel-cli COMMAND [OPTIONS]\n"
          "\n"
          "Works on the same .Cfg project files as the Quarvel window.\n"
          "\n"
-         "commands:\n"
-         "  add CONFIG [--offset N] [--lock] [--base N] FILE...  add files to a list\n"
-         "  rebuild CONFIG [--insert]                     put the list into address order\n"
-         "  merge CONFIG -o TARGET [options]              write the image and its report\n"
-         "  merge -o TARGET [options] [OFFSET] FILE...    the same without a project file\n"
-         "  list CONFIG [--json]                          print the list\n"
-         "  map CONFIG -o MAP.svg [--insert]              draw the memory map as SVG\n"
+         "commands:\n" +
+         commands +
          "\n"
          "  --help       this text; COMMAND --help for one command\n"
          "  --version    print the version\n"
-         "  --wait SECONDS  add, rebuild, merge: how long to wait for another run in the\n"
-         "               same folder (default: as long as it takes)\n"
+         "\n" +
+         kNumbersHelp +
          "\n"
-         "Numbers: 0x1000 is hexadecimal, 4096 decimal, 64k = 65536, 1M = 1048576.\n"
-         "exit status: 0 success, 1 the operation failed or a file was refused, 2 usage error\n";
+         "environment:\n"
+         "  QUARVEL_LANG  en: messages and list headers in English; zh: in Chinese\n"
+         "  LC_ALL, LC_MESSAGES, LANG\n"
+         "                with QUARVEL_LANG unset, the first of them that is set\n"
+         "                chooses: an English locale (en, en_GB.UTF-8...) English, any\n"
+         "                other locale, C and none Chinese; --help is always English\n"
+         "\n"
+         "exit status:\n"
+         "  0  success\n"
+         "  1  the operation failed or a file was refused (named on stderr)\n"
+         "  2  usage error: an option or operand that cannot work; nothing is written\n";
 }
 
 }  // namespace quarvel::cli

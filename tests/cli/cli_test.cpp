@@ -53,12 +53,55 @@ TEST_F(CliTest, VersionAndHelp) {
   CliRun v = Cli({"--version"});
   EXPECT_EQ(v.exitCode, 0);
   EXPECT_EQ(v.out, "Quarvel V1.1\n");
-  for (std::string command : {"add", "rebuild", "merge", "list"}) {
+  // Every text fits a terminal of 80 columns (help2man keeps the lines of
+  // the manual page as they are, too).
+  const auto fitsEightyColumns = [](const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      size_t columns = 0;
+      for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+      EXPECT_LE(columns, 80u) << line;
+    }
+  };
+  for (std::string command : {"add", "rebuild", "merge", "list", "map"}) {
     CliRun h = Cli({command, "--help"});
     EXPECT_EQ(h.exitCode, 0) << command;
-    EXPECT_NE(h.out.find("usage: quarvel-cli " + command), std::string::npos) << h.out;
+    EXPECT_EQ(h.out.rfind("usage: quarvel-cli " + command, 0), 0u) << h.out;
+    EXPECT_NE(h.out.find("\noptions:\n"), std::string::npos) << h.out;
+    EXPECT_EQ(Cli({"help", command}).out, h.out);
+    fitsEightyColumns(h.out);
   }
-  EXPECT_EQ(Cli({"--help"}).exitCode, 0);
+  CliRun overview = Cli({"--help"});
+  EXPECT_EQ(overview.exitCode, 0);
+  fitsEightyColumns(overview.out);
+}
+
+// Each option once: a script that gives one twice (two -o, -o and --output)
+// has a mistake that taking the last would hide.
+TEST_F(CliTest, RepeatedOptionsAreUsageErrors) {
+  const std::string cfg = Path("p.Cfg"), a = MakeFile("a.bin", 4);
+  ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"merge", cfg, "-o", Path("t.bin"), "-o", Path("u.bin")}, "the option '-o' is given twice"},
+      {{"merge", cfg, "-o", Path("t.bin"), "--output=" + Path("u.bin")}, "the option '--output' is given twice"},
+      {{"merge", cfg, "-o", Path("t.bin"), "--fill", "0", "--fill", "0"}, "the option '--fill' is given twice"},
+      {{"merge", cfg, "-o", Path("t.bin"), "--insert", "--insert"}, "the option '--insert' is given twice"},
+      {{"add", cfg, "--offset", "0", "--offset=16", a}, "the option '--offset' is given twice"},
+      {{"map", cfg, "-o", Path("m.svg"), "--output", Path("n.svg")}, "the option '--output' is given twice"},
+      {{"list", cfg, "--json", "--json"}, "the option '--json' is given twice"},
+  };
+  const std::string before = ReadAll(cfg);
+  for (const auto& c : cases) {
+    CliRun r = Cli(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.err;
+    EXPECT_EQ(r.err, "quarvel-cli: " + c.err + "\nTry 'quarvel-cli --help'.\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(ReadAll(cfg), before);
+  for (const char* name : {"t.bin", "u.bin", "m.svg", "n.svg"}) EXPECT_FALSE(fs::exists(Path(name))) << name;
 }
 
 TEST_F(CliTest, AddThenListAsJson) {
