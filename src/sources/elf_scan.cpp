@@ -65,6 +65,9 @@ std::string ScanElf(ByteInput& input, const std::string& name, SourceImage& imag
   const uint64_t phoff = wide ? file.At(32, 8) : file.At(28, 4);
   const uint64_t phentsize = wide ? file.At(54, 2) : file.At(42, 2);
   const uint64_t phnum = wide ? file.At(56, 2) : file.At(44, 2);
+  // No entry point is written as 0.
+  const uint64_t entryPoint = wide ? file.At(24, 8) : file.At(24, 4);
+  if (entryPoint != 0 && entryPoint <= UINT32_MAX) image.start = StartAddress{static_cast<uint32_t>(entryPoint)};
   if (phnum == 0) return {};
   const size_t entrySize = wide ? 56 : 32;
   if (phentsize < entrySize) return ElfMessage(name, "e_phentsize", "取值无效");

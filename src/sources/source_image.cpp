@@ -124,7 +124,7 @@ std::string ScanSource(SourceFormat format, ByteInput& input, const std::string&
   std::string error = format == SourceFormat::Elf ? ScanElf(input, name, image)
                                                   : ScanTextRecords(format, input, name, image);
   if (error.empty()) error = CheckExtents(format, name, image);
-  if (!error.empty()) image = SourceImage{format, {}, 0, 0, image.fileLength};
+  if (!error.empty()) image = SourceImage{format, {}, 0, 0, image.fileLength, std::nullopt};
   return error;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,17 @@ struct DataExtent {
   uint32_t sequence = 0;
 };
 
+// Where the file says execution starts.
+struct StartAddress {
+  // The address; for an Intel HEX 03 record its CS:IP as CS << 16 | IP.
+  uint32_t value = 0;
+  // From an Intel HEX 03 record (a segment and an offset).
+  bool segmented = false;
+  // The address as one number: CS * 16 + IP for a segmented one.
+  uint32_t Linear() const { return segmented ? (value >> 16) * 16 + (value & 0xFFFF) : value; }
+  bool operator==(const StartAddress&) const = default;
+};
+
 struct SourceImage {
   SourceFormat format = SourceFormat::Raw;
   // Ascending by address, disjoint.
@@ -49,6 +61,10 @@ struct SourceImage {
   // The length of the file read, so a change before its bytes are copied
   // is noticed.
   uint64_t fileLength = 0;
+  // An ELF file's entry point (none when it is 0 or beyond 32 bits), an
+  // Intel HEX 03 or 05 record's address, an S7, S8 or S9 record's address;
+  // none when the file has no such record.
+  std::optional<StartAddress> start;
 };
 
 // Where a scanner reads from: a file, or memory for the tests and fuzzers.

@@ -63,7 +63,8 @@ std::string ParseIntelHex(std::string_view line, uint8_t (&bytes)[260], TextReco
     case 0x03:
     case 0x05:
       if (record.count != 4) return "记录长度错误";
-      record.kind = TextRecord::Kind::Other;
+      record.kind = TextRecord::Kind::Start;
+      record.value = uint32_t{bytes[4]} << 24 | uint32_t{bytes[5]} << 16 | uint32_t{bytes[6]} << 8 | bytes[7];
       return {};
     default: {
       static const char digitsOf[] = "0123456789ABCDEF";
@@ -175,7 +176,14 @@ std::string ScanTextRecords(SourceFormat format, ByteInput& input, const std::st
     if (std::string reason = ParseRecord(format, line, bytes, record); !reason.empty()) {
       return LineMessage(name, lineNumber, reason);
     }
-    if (record.kind == TextRecord::Kind::End) return {};
+    if (record.kind == TextRecord::Kind::End) {
+      if (format == SourceFormat::SRecord) image.start = StartAddress{record.address};
+      return {};
+    }
+    if (record.kind == TextRecord::Kind::Start) {
+      image.start = StartAddress{record.value, record.type == 0x03};
+      continue;
+    }
     if (record.kind == TextRecord::Kind::SegmentBase || record.kind == TextRecord::Kind::LinearBase) {
       base = record.value;
       continue;

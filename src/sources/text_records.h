@@ -36,9 +36,9 @@ class LineReader {
 
 // One record of either format, as read from its line.
 struct TextRecord {
-  enum class Kind { Data, Other, End, SegmentBase, LinearBase } kind = Kind::Other;
+  enum class Kind { Data, Other, End, SegmentBase, LinearBase, Start } kind = Kind::Other;
   uint32_t address = 0;  // S-records: the data's address; Intel HEX: the 16-bit offset
-  uint32_t value = 0;    // Intel HEX 02/04: the base the record sets
+  uint32_t value = 0;    // Intel HEX 02/04: the base the record sets; 03/05: the start address
   const uint8_t* data = nullptr;
   uint32_t count = 0;
   uint8_t type = 0;

@@ -1,7 +1,7 @@
 // Each reader against the tools users check it with: the span our reader
 // gives, its holes filled with 0xFF, equals what objcopy -O binary
 // --gap-fill 0xFF writes for the same file, and for records what srec_cat
-// writes too.
+// writes too; the start address is the one objdump -f gives.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -31,10 +31,12 @@ std::string Contents(const fs::path& p) {
 }
 
 // The span as our reader lays it out, holes 0xFF.
-std::string OurSpan(const fs::path& file, uint32_t& lowest) {
+std::string OurSpan(const fs::path& file, uint32_t& lowest, uint32_t& start) {
   const SourceLayout layout = ReadSourceLayout(file.string());
   EXPECT_EQ(layout.error, "") << file;
   lowest = layout.image.lowest;
+  // objdump says 0 for a file without one.
+  start = layout.image.start ? layout.image.start->Linear() : 0;
   std::string bytes(layout.image.span, '\xFF');
   OpenedFile opened(OpenSourceFile(file.string()));
   FileInput input(opened.handle());
@@ -117,9 +119,14 @@ TEST(SourcePeerTools, SpanEqualsObjcopyAndSrecCat) {
   for (const PeerCase& c : Cases()) {
     const fs::path file = dir / c.name;
     std::ofstream(file, std::ios::binary) << c.bytes;
-    uint32_t lowest = 0;
-    const std::string ours = OurSpan(file, lowest);
+    uint32_t lowest = 0, start = 0;
+    const std::string ours = OurSpan(file, lowest, start);
     EXPECT_EQ(lowest, c.lowest) << c.name;
+    const fs::path header = dir / (std::string(c.name) + ".objdump");
+    ASSERT_EQ(std::system(("objdump -f -b " + ObjcopyInput(file) + " '" + file.string() + "' > '" + header.string() + "'").c_str()), 0);
+    char startText[32];
+    std::snprintf(startText, sizeof startText, "start address 0x%0*" PRIx32, ObjcopyInput(file).starts_with("elf64") ? 16 : 8, start);
+    EXPECT_NE(Contents(header).find(startText), std::string::npos) << c.name << ": " << startText << " vs\n" << Contents(header);
     const fs::path objcopied = dir / (std::string(c.name) + ".objcopy");
     ASSERT_EQ(std::system(("objcopy -I " + ObjcopyInput(file) + " -O binary --gap-fill 0xFF '" + file.string() +
                            "' '" + objcopied.string() + "'")

@@ -134,6 +134,38 @@ TEST(SourceReaders, RunsReadBackFromAnyPointInPieces) {
   }
 }
 
+// The start address each format gives, as data beside the extents.
+TEST(SourceReaders, StartAddressAsTheFileGivesIt) {
+  const std::string data = IntelRecord(0, 0x10, "ab");
+  struct Case {
+    const char* what;
+    SourceFormat format;
+    std::string bytes;
+    std::optional<StartAddress> start;
+  } cases[] = {
+      {"HEX 05", SourceFormat::IntelHex, data + IntelRecord(5, 0, Long(0x08000131)) + IntelRecord(1, 0, ""),
+       StartAddress{0x08000131}},
+      {"HEX 03 before the data", SourceFormat::IntelHex, IntelRecord(3, 0, Long(0x12340010)) + data,
+       StartAddress{0x12340010, true}},
+      {"HEX without one", SourceFormat::IntelHex, data + IntelRecord(1, 0, ""), std::nullopt},
+      {"S9", SourceFormat::SRecord, SRecord(1, 0x100, "x") + SRecord(9, 0x1234, ""), StartAddress{0x1234}},
+      {"S7 of 0", SourceFormat::SRecord, SRecord(3, 0x100, "x") + SRecord(7, 0, ""), StartAddress{0}},
+      {"S8", SourceFormat::SRecord, SRecord(2, 0x100, "x") + SRecord(8, 0xABCDEF, ""), StartAddress{0xABCDEF}},
+      {"S-records without an end", SourceFormat::SRecord, SRecord(1, 0x100, "x"), std::nullopt},
+      {"ELF entry", SourceFormat::Elf, MakeElf(true, true, {{0x100, 0x08000101, "abcd"}}), StartAddress{0x08000101}},
+      {"ELF entry 0", SourceFormat::Elf, MakeElf(false, false, {{0x100, 0, "abcd"}}), std::nullopt},
+      {"ELF entry past 32 bits", SourceFormat::Elf, MakeElf(true, false, {{0x100, 0x100000000, "abcd"}}),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    MemoryInput input(c.bytes);
+    SourceImage image;
+    ASSERT_EQ(ScanSource(c.format, input, "f", image), "") << c.what;
+    EXPECT_EQ(image.start, c.start) << c.what;
+  }
+  EXPECT_EQ((StartAddress{0x12340010, true}).Linear(), 0x12350u);
+}
+
 TEST(SourceLayout, FormatFromTheNameAndTheContentTogether) {
   namespace fs = std::filesystem;
   const fs::path dir = quarvel::testing::FreshTestFolder("quarvel-sources-");
