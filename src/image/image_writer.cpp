@@ -11,11 +11,11 @@
 #include "image/allocation_report.h"
 #include "image/chunked_writer.h"
 #include "image/output_check.h"
+#include "image/record_output.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
 #include "platform/pending_file.h"
 #include "platform/same_file.h"
-#include "records/record_writer.h"
 #include "sources/source_layout.h"
 #include "table/file_name.h"
 
@@ -103,39 +103,22 @@ Failed CheckBeforeWriting(const MergePlan& plan, const std::vector<SourceLayout>
   return std::nullopt;
 }
 
-// Reads the finished image once, in order: every byte into the checksums,
-// the bytes the records hold into the record writer.
+// Reads the finished image once, in order, into the checksums.
 class ImageStream {
  public:
-  enum class Status { Done, Cancelled, ReadFailed, WriteFailed };
+  enum class Status { Done, Cancelled, ReadFailed };
 
   ImageStream(FileHandle image, uint64_t size, std::function<bool(uint64_t bytes)> afterChunk)
       : image_(image), size_(size), afterChunk_(std::move(afterChunk)) {}
 
-  // The bytes are read into the digester's slots then, which the records
-  // read too.
-  void DigestInto(ImageDigester* digester) { digester_ = digester; }
-  // `only`: the image ranges to write records for; null for all bytes.
-  void RecordsInto(RecordWriter* records, uint32_t base, const std::vector<ImageSpan>* only) {
-    records_ = records;
-    base_ = base;
-    only_ = only;
-  }
-
-  Status Run() {
-    if (!digester_) buffer_.resize(kChunkSize);
-    size_t span = 0;
+  Status Run(ImageDigester& digester) {
     for (uint64_t pos = 0; pos < size_;) {
-      const size_t chunk = digester_ ? ImageDigester::kSlotSize : kChunkSize;
-      const size_t got = static_cast<size_t>(std::min<uint64_t>(size_ - pos, chunk));
-      uint8_t* bytes = digester_ ? digester_->Slot() : buffer_.data();
-      if (!ReadAllAt(image_, bytes, got, pos)) {
+      const size_t got = static_cast<size_t>(std::min<uint64_t>(size_ - pos, ImageDigester::kSlotSize));
+      if (!ReadAllAt(image_, digester.Slot(), got, pos)) {
         error_ = errno;
         return Status::ReadFailed;
       }
-      if (digester_) digester_->Queue(got);
-      bytes_ = bytes;
-      if (records_ && !Record(pos, got, span)) return Status::WriteFailed;
+      digester.Queue(got);
       pos += got;
       if (afterChunk_ && !afterChunk_(got)) return Status::Cancelled;
     }
@@ -145,32 +128,9 @@ class ImageStream {
   int error() const { return error_; }
 
  private:
-  bool Record(uint64_t pos, size_t got, size_t& span) {
-    const uint64_t end = pos + got;
-    if (!only_) return records_->Data(static_cast<uint32_t>(base_ + pos), bytes_, got);
-    for (; span < only_->size() && (*only_)[span].start < end; ++span) {
-      const uint64_t from = std::max((*only_)[span].start, pos);
-      const uint64_t to = std::min((*only_)[span].end, end);
-      if (from < to && !records_->Data(static_cast<uint32_t>(base_ + from), bytes_ + (from - pos), to - from)) {
-        return false;
-      }
-      if ((*only_)[span].end > end) break;  // goes on in the next chunk
-    }
-    return true;
-  }
-
   FileHandle image_;
   uint64_t size_;
   std::function<bool(uint64_t)> afterChunk_;
-  // Read through when no digester lends its slots: the same size as the
-  // writer's.
-  static constexpr size_t kChunkSize = ChunkedWriter::kChunkSize;
-  std::vector<uint8_t> buffer_;
-  const uint8_t* bytes_ = nullptr;
-  ImageDigester* digester_ = nullptr;
-  RecordWriter* records_ = nullptr;
-  uint64_t base_ = 0;
-  const std::vector<ImageSpan>* only_ = nullptr;
   int error_ = 0;
 };
 
@@ -266,41 +226,18 @@ std::string FileNameOf(const std::string& path) {
   return path.substr(FileNameStart(path));
 }
 
-// The finished image read once, when the checksums or records need it:
-// records into the target, checksums into `result`.
-Failed ReadImageBack(const MergePlan& plan, FileHandle image, PendingFile& target, const std::string& targetPath,
-                     const MergeOptions& options, const std::function<bool(uint64_t)>& afterChunk,
-                     MergeResult& result) {
-  const bool records = options.format != ImageFormat::Binary;
+// The finished image read once for its checksums, when they could not be
+// taken behind the writer.
+Failed ReadImageBack(const MergePlan& plan, FileHandle image, const std::string& targetPath,
+                     const std::function<bool(uint64_t)>& afterChunk, MergeResult& result) {
   ImageStream stream(image, plan.paddedLength, afterChunk);
-  std::optional<ImageDigester> digester;
-  if (options.digest) stream.DigestInto(&digester.emplace());
-  std::optional<ImageDigester> fileDigester;
-  if (options.digest && records) fileDigester.emplace();
-  int recordError = 0;
-  const RecordSink toTarget = [&](std::string_view text) {
-    if (fileDigester) fileDigester->Add(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    if (target.WriteAll(text)) return true;
-    recordError = errno;
-    return false;
-  };
-  const std::unique_ptr<RecordWriter> recordWriter =
-      records ? OutputFormatOf(options.format).makeWriter(toTarget) : nullptr;
-  const auto writeFailure = [&](int error) { return Failure(Kind::TargetWriteFailed, targetPath, error); };
-  const std::vector<ImageSpan> placed = options.sparse ? plan.FileBytes() : std::vector<ImageSpan>{};
-  if (records) {
-    stream.RecordsInto(recordWriter.get(), options.base, options.sparse ? &placed : nullptr);
-    if (!recordWriter->Begin(FileNameOf(targetPath))) return writeFailure(recordError);
-  }
-  switch (stream.Run()) {
+  ImageDigester digester;
+  switch (stream.Run(digester)) {
     case ImageStream::Status::Done: break;
     case ImageStream::Status::Cancelled: return Failure(Kind::Cancelled);
-    case ImageStream::Status::ReadFailed: return writeFailure(stream.error());
-    case ImageStream::Status::WriteFailed: return writeFailure(recordError);
+    case ImageStream::Status::ReadFailed: return Failure(Kind::TargetWriteFailed, targetPath, stream.error());
   }
-  if (records && !recordWriter->Finish(options.base)) return writeFailure(recordError);
-  if (digester) result.image = digester->Finish();
-  result.file = fileDigester ? fileDigester->Finish() : result.image;
+  result.image = result.file = digester.Finish();
   return std::nullopt;
 }
 
@@ -342,8 +279,56 @@ Failed PutInPlace(PendingFile& target, PendingFile& reportFile, const std::strin
   return failure;
 }
 
-// The merge of a plan: checked, written beside the outputs, read back where
-// records or checksums need it, put in place with its report.
+// The progress callback of a pass over `total` bytes: told the bytes of
+// every piece done, false to cancel.
+std::function<bool(uint64_t)> ProgressOf(const MergeOptions& options, uint64_t total, uint64_t& done) {
+  return [&options, total, &done](uint64_t bytes) {
+    done += bytes;
+    return !options.progress || options.progress(done, total);
+  };
+}
+
+// The raw image written into the target, its checksums taken behind the
+// writer where the writes only go up and from the finished image otherwise.
+Failed WriteRawTarget(const MergePlan& plan, const std::vector<SourceImage>& data, PendingFile& target,
+                      const std::string& targetPath, const MergeOptions& options, MergeResult& result) {
+  const FileHandle image = target.handle();
+  const uint64_t total = plan.BytesToWrite() + (options.digest ? plan.paddedLength : 0);
+  uint64_t done = 0;
+  const std::function<bool(uint64_t)> afterChunk = ProgressOf(options, total, done);
+  if (options.progress && !options.progress(0, total)) return Failure(Kind::Cancelled);
+  ChunkedWriter writer(image, afterChunk);
+  std::optional<DigestBehindWriter> behind;
+  if (options.digest && plan.WritesAscend()) writer.SettleInto(&behind.emplace(image));
+  if (!options.progress && !behind) writer.CopyInLargePieces();
+  if (Failed failure = WriteImage(plan, data, writer, targetPath, options)) return failure;
+
+  result.image.size = plan.paddedLength;
+  if (Failed failure = Checksum(plan.paddedLength, behind, targetPath, afterChunk, result)) return failure;
+  if (options.digest && !behind) return ReadImageBack(plan, image, targetPath, afterChunk, result);
+  return std::nullopt;
+}
+
+// Records made from the plan and the sources, as the raw image would hold
+// the bytes; no image is written.
+Failed WriteRecordTarget(const MergePlan& plan, const std::vector<SourceImage>& data, PendingFile& target,
+                         const std::string& targetPath, const MergeOptions& options, MergeResult& result) {
+  RecordOutput output;
+  output.format = options.format;
+  output.base = options.base;
+  output.filesOnly = options.sparse;
+  output.fillByte = options.fillByte;
+  output.digest = options.digest;
+  output.name = FileNameOf(targetPath);
+  const uint64_t total = RecordPassBytes(plan, output);
+  uint64_t done = 0;
+  const std::function<bool(uint64_t)> afterChunk = ProgressOf(options, total, done);
+  if (options.progress && !options.progress(0, total)) return Failure(Kind::Cancelled);
+  return WriteRecords(plan, data, output, target, targetPath, afterChunk, result.image, result.file);
+}
+
+// The merge of a plan: checked, written beside the outputs as raw bytes or
+// records, put in place with its report.
 MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
                   const std::vector<SourceImage>& data, const std::string& targetPath, const MergeOptions& options) {
   const auto failed = [](MergeFailure failure) {
@@ -364,37 +349,11 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layout
   PendingFile target, reportFile;
   if (!target.Create(targetPath)) return failed(Failure(Kind::CannotCreateTarget, targetPath, errno));
   if (!reportFile.Create(reportPath)) return failed(Failure(Kind::CannotWriteReport, reportPath, errno));
-  // Records are made from the finished image, since a later row can
-  // overwrite the bytes of an earlier one. Until then the image waits in a
-  // file beside the target that never gets a name of its own.
-  const bool records = options.format != ImageFormat::Binary;
-  PendingFile scratch;
-  if (records && !scratch.Create(targetPath)) return failed(Failure(Kind::CannotCreateTarget, targetPath, errno));
-  const FileHandle image = records ? scratch.handle() : target.handle();
-
-  const bool reread = records || options.digest;
-  const uint64_t total = plan.BytesToWrite() + (reread ? plan.paddedLength : 0);
-  uint64_t done = 0;
-  const std::function<bool(uint64_t)> afterChunk = [&](uint64_t bytes) {
-    done += bytes;
-    return !options.progress || options.progress(done, total);
-  };
-  if (options.progress && !options.progress(0, total)) return failed(Failure(Kind::Cancelled));
   MergeResult result;
-  ChunkedWriter writer(image, afterChunk);
-  // A binary image written upwards is checksummed behind the writer, the
-  // hash on a thread of its own; any other from the finished image.
-  std::optional<DigestBehindWriter> behind;
-  if (options.digest && !records && plan.WritesAscend()) writer.SettleInto(&behind.emplace(image));
-  if (!options.progress && !behind) writer.CopyInLargePieces();
-  if (Failed failure = WriteImage(plan, data, writer, targetPath, options)) return failed(*failure);
-
-  result.image.size = plan.paddedLength;
-  if (Failed failure = Checksum(plan.paddedLength, behind, targetPath, afterChunk, result)) return failed(*failure);
-  if (reread && !behind) {
-    if (Failed failure = ReadImageBack(plan, image, target, targetPath, options, afterChunk, result)) {
-      return failed(*failure);
-    }
+  const bool records = options.format != ImageFormat::Binary;
+  if (Failed failure = records ? WriteRecordTarget(plan, data, target, targetPath, options, result)
+                               : WriteRawTarget(plan, data, target, targetPath, options, result)) {
+    return failed(*failure);
   }
 
   AllocationReport report;

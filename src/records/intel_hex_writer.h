@@ -1,7 +1,7 @@
 #pragma once
 // Intel HEX records of an image: 16-byte data records with 16-bit addresses,
-// an extended linear address record wherever the upper 16 bits change, and
-// the end-of-file record.
+// an extended linear address record wherever the upper 16 bits change, a
+// start address record where a source gave one, and the end-of-file record.
 
 #include "records/record_text.h"
 #include "records/record_writer.h"
@@ -10,16 +10,19 @@ namespace quarvel {
 
 class IntelHexWriter final : public RecordWriter {
  public:
-  explicit IntelHexWriter(RecordSink sink) : text_(std::move(sink)) {}
+  explicit IntelHexWriter(RecordSink sink) : text_(std::move(sink), RecordText::Check::TwosComplement) {}
 
   // Intel HEX has no header: nothing is written.
   bool Begin(std::string_view name) override;
   bool Data(uint32_t address, const uint8_t* bytes, size_t size) override;
-  // The end-of-file record; the format has no room for `start`.
-  bool Finish(uint32_t start) override;
+  // Type 03 for a segment start, 05 for a linear one, none without `start`
+  // (`base` is not written: the format needs no start address), then the
+  // end-of-file record.
+  bool Finish(const std::optional<StartAddress>& start, uint32_t base) override;
 
  private:
   void Record(uint8_t type, uint16_t address, const uint8_t* bytes, size_t size);
+  void DataRecord(uint32_t at, const uint8_t* bytes, size_t size);
 
   RecordText text_;
   uint32_t segment_ = 0;  // upper 16 address bits of the last data record

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace quarvel {
@@ -13,6 +14,19 @@ namespace quarvel {
 // Takes finished text and returns false when it could not keep it; every
 // later call of the writer then fails too.
 using RecordSink = std::function<bool(std::string_view text)>;
+
+// Where the program starts: a 32-bit address, or an x86 segment and offset
+// as Intel HEX type 03 records hold them.
+struct StartAddress {
+  enum class Kind { Linear, Segment };
+  Kind kind = Kind::Linear;
+  uint32_t address = 0;  // Linear
+  uint16_t segment = 0;  // Segment: CS and IP
+  uint16_t offset = 0;
+  // The 32-bit address it stands for (CS × 16 + IP for a segment).
+  uint32_t Linear() const { return kind == Kind::Linear ? address : (uint32_t{segment} << 4) + offset; }
+  bool operator==(const StartAddress&) const = default;
+};
 
 class RecordWriter {
  public:
@@ -27,12 +41,16 @@ class RecordWriter {
   virtual bool Begin(std::string_view name) = 0;
 
   // `size` bytes placed from `address`; address + size may reach 2^32 but
-  // not pass it. Calls need not be contiguous.
+  // not pass it. Calls need not be contiguous; one that goes on where the
+  // call before ended goes on in the same record, so how the bytes were
+  // handed over never shows in the text.
   virtual bool Data(uint32_t address, const uint8_t* bytes, size_t size) = 0;
 
-  // The end record (with `start` where the format has one), then everything
-  // still held goes to the sink.
-  virtual bool Finish(uint32_t start) = 0;
+  // The start-address record of `start`, where the format has one and a
+  // source gave one; a format whose files always end with a start address
+  // takes `base` without it. Then the end record, and everything still held
+  // goes to the sink.
+  virtual bool Finish(const std::optional<StartAddress>& start, uint32_t base) = 0;
 };
 
 }  // namespace quarvel

@@ -8,13 +8,11 @@ namespace quarvel {
 // 4 (S3, S7) bytes, data, and the one's complement of the sum of count,
 // address and data.
 void SRecordWriter::Record(char type, uint32_t address, const uint8_t* bytes, size_t size) {
-  const int addressBytes = type == '0' ? 2 : 4;
+  const size_t addressBytes = type == '0' ? 2 : 4;
   const char lead[] = {'S', type};
-  text_.Open(std::string_view(lead, 2));
-  text_.Put(static_cast<uint8_t>(addressBytes + size + 1));
-  for (int shift = (addressBytes - 1) * 8; shift >= 0; shift -= 8) text_.Put(static_cast<uint8_t>(address >> shift));
-  text_.Put(bytes, size);
-  text_.Close(static_cast<uint8_t>(~text_.sum()));
+  uint8_t head[5] = {static_cast<uint8_t>(addressBytes + size + 1)};
+  for (size_t i = 0; i < addressBytes; ++i) head[1 + i] = static_cast<uint8_t>(address >> (8 * (addressBytes - 1 - i)));
+  text_.Line(std::string_view(lead, 2), head, 1 + addressBytes, bytes, size);
 }
 
 bool SRecordWriter::Begin(std::string_view name) {
@@ -36,8 +34,9 @@ bool SRecordWriter::Data(uint32_t address, const uint8_t* bytes, size_t size) {
   });
 }
 
-bool SRecordWriter::Finish(uint32_t start) {
-  Record('7', start, nullptr, 0);
+bool SRecordWriter::Finish(const std::optional<StartAddress>& start, uint32_t base) {
+  text_.EndRun([this](uint32_t at, const uint8_t* data, size_t length) { Record('3', at, data, length); });
+  Record('7', start ? start->Linear() : base, nullptr, 0);
   return text_.Flush();
 }
 

@@ -12,13 +12,14 @@ class SRecordWriter final : public RecordWriter {
   // The most bytes of a name the S0 record holds.
   static constexpr size_t kHeaderBytes = 64;
 
-  explicit SRecordWriter(RecordSink sink) : text_(std::move(sink)) {}
+  explicit SRecordWriter(RecordSink sink) : text_(std::move(sink), RecordText::Check::OnesComplement) {}
 
   // The S0 record: `name` as it stands, cut to kHeaderBytes and then back to
   // the end of its last whole UTF-8 character.
   bool Begin(std::string_view name) override;
   bool Data(uint32_t address, const uint8_t* bytes, size_t size) override;
-  bool Finish(uint32_t start) override;
+  // S7 with `start` as a 32-bit address, or with `base` without one.
+  bool Finish(const std::optional<StartAddress>& start, uint32_t base) override;
 
  private:
   void Record(char type, uint32_t address, const uint8_t* bytes, size_t size);

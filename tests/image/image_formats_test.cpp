@@ -207,8 +207,8 @@ TEST_F(ImageFormatTest, ACancelWhileWritingRecordsLeavesNothingBehind) {
     PendingFile::UseUnnamedFiles(unnamed);
     PlantOldOutputs();
     MergeOptions options = Options(false, ImageFormat::IntelHex);
-    // Past 0x40000 the raw image is written and the records are being made.
-    options.progress = [&](uint64_t done, uint64_t) { return done <= 0x40000; };
+    // Once the first bytes are in records.
+    options.progress = [&](uint64_t done, uint64_t) { return done == 0; };
     const MergeResult result = MergeImage(table_, target_, options);
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.message, "合并已取消。");

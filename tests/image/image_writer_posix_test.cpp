@@ -27,6 +27,8 @@
 #include "platform/pending_file.h"
 #include "merge_child_process.h"
 #include "merge_test_support.h"
+#include "test_mount.h"
+#include "../records/record_decoder.h"
 
 using namespace quarvel;
 using namespace merge_test;
@@ -245,7 +247,7 @@ TEST_F(MergeTest, ASignalOrFullDiskWhileWritingRecordsLeavesNothingBehind) {
       const ChildEnd end = RunInChild([&](int fd) {
         PendingFile::UseUnnamedFiles(unnamed);
         if (diskFull) {
-          // Room for the raw image, not for its records.
+          // Room for a part of the records only.
           std::signal(SIGXFSZ, SIG_IGN);
           const rlimit limit{0x60000, 0x60000};
           ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -253,7 +255,7 @@ TEST_F(MergeTest, ASignalOrFullDiskWhileWritingRecordsLeavesNothingBehind) {
         MergeOptions options;
         options.format = ImageFormat::IntelHex;
         options.progress = [&](uint64_t done, uint64_t) {
-          if (done > 0x40000 && !diskFull) ::raise(SIGTERM);  // past the raw image
+          if (done > 0 && !diskFull) ::raise(SIGTERM);  // records of the first bytes written
           return true;
         };
         TellResult(fd, MergeImage(table_, target_, options));
@@ -264,6 +266,35 @@ TEST_F(MergeTest, ASignalOrFullDiskWhileWritingRecordsLeavesNothingBehind) {
         EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM) << end.said;
       }
       ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
+    }
+  }
+}
+
+// Records are made from the files themselves: sparse records of two files a
+// GiB or nearly 4 GiB apart need no room for the span between them, so they
+// fit a tmpfs of 100 MB and hold just the two files.
+TEST_F(MergeTest, SparseRecordsOfFilesFarApartNeedNoRoomForTheSpan) {
+  for (const uint32_t far : {0x3FFFFC00u, 0xFFFFFC00u}) {
+    for (const ImageFormat format : {ImageFormat::IntelHex, ImageFormat::SRecord}) {
+      SCOPED_TRACE(std::to_string(far) + (format == ImageFormat::IntelHex ? " Intel HEX" : " S-records"));
+      Reset();
+      TestMount tmpfs("tmpfs", dir_, 100 << 20);
+      if (!tmpfs.mounted()) GTEST_SKIP() << "this machine cannot mount a tmpfs";
+      Load({{"tmpfs_mnt/a.bin", 0x400, 0x400, 0, true}, {"tmpfs_mnt/b.bin", 0x400, 0x400, far, true}});
+      target_ = (tmpfs.point() / "out.hex").string();
+      MergeOptions options;
+      options.format = format;
+      options.sparse = true;
+      const MergeResult result = MergeImage(table_, target_, options);
+      ASSERT_TRUE(result.ok) << result.message;
+      EXPECT_EQ(result.image.size, uint64_t{far} + 0x400);
+      const std::string text = ReadFile(target_);
+      const record_decoder::Decoded decoded = format == ImageFormat::IntelHex ? record_decoder::DecodeIntelHex(text)
+                                                                              : record_decoder::DecodeSRecords(text);
+      ASSERT_EQ(decoded.error, "");
+      const std::vector<std::pair<uint64_t, std::string>> runs = {{0, Expected({{0, 0, 0x400}}, 0xFF)},
+                                                                  {far, Expected({{1, 0, 0x400}}, 0xFF)}};
+      EXPECT_TRUE(decoded.runs == runs);
     }
   }
 }

@@ -28,7 +28,7 @@ std::string Write(ImageFormat format, const std::vector<std::pair<uint32_t, std:
   for (const auto& [address, bytes] : pieces) {
     EXPECT_TRUE(writer->Data(address, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   }
-  EXPECT_TRUE(writer->Finish(start));
+  EXPECT_TRUE(writer->Finish(std::nullopt, start));
   return text;
 }
 

@@ -1,0 +1,175 @@
+#include "image/record_output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "image/chunked_writer.h"
+#include "platform/file_access.h"
+#include "platform/pending_file.h"
+#include "records/record_writer.h"
+#include "sources/source_layout.h"
+
+namespace quarvel {
+
+namespace {
+
+using Kind = MergeFailure::Kind;
+using Failed = std::optional<MergeFailure>;
+
+MergeFailure Failure(Kind kind, std::string path, int error = 0) {
+  MergeFailure failure;
+  failure.kind = kind;
+  failure.path = std::move(path);
+  failure.error = error;
+  return failure;
+}
+
+// Every listed file the plan reads, open for the whole pass, since the
+// image's stretches take turns between them.
+class PlanSources {
+ public:
+  PlanSources(const MergePlan& plan, const std::vector<SourceImage>& data) : plan_(plan), data_(data) {}
+
+  // Opens every file with a size, in table order, as the raw image's
+  // writing does, and refuses one that no longer holds what the plan reads
+  // from it, before any record is made.
+  Failed Open() {
+    sources_.resize(plan_.files.size());
+    for (size_t f = 0; f < plan_.files.size(); ++f) {
+      const PlannedFile& p = plan_.files[f];
+      if (p.size == 0) continue;
+      Source& s = sources_[f];
+      s.file = std::make_unique<OpenedFile>(OpenSourceFile(p.source));
+      if (s.file->handle() == kNoFile) return Failure(Kind::CannotOpenSource, p.source);
+      s.input = std::make_unique<FileInput>(s.file->handle());
+      const SourceImage& image = data_[f];
+      // A raw file is read from its start for as much of its span as is
+      // written; a file with data at addresses must be the file scanned.
+      const bool whole = image.format == SourceFormat::Raw ? s.input->Length() >= p.writeLength
+                                                            : !HasFileWrites(static_cast<int>(f)) || s.input->Length() == image.fileLength;
+      if (!whole) return Failure(Kind::SourceShorter, p.source);
+      if (image.format == SourceFormat::IntelHex || image.format == SourceFormat::SRecord) {
+        s.records = std::make_unique<DataSource>(*s.input, image, p.source);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // `length` bytes of file `f`'s byte source from `from` into `out`.
+  Failed Read(int f, uint64_t from, size_t length, uint8_t* out) {
+    Source& s = sources_[f];
+    const std::string& path = plan_.files[f].source;
+    if (s.records) {
+      if (!s.records->Read(from, static_cast<uint32_t>(length), out).empty()) return Failure(Kind::SourceShorter, path);
+      return std::nullopt;
+    }
+    while (length > 0) {
+      const ptrdiff_t n = ReadSomeAt(s.file->handle(), out, length, from);
+      if (n < 0) return Failure(Kind::SourceReadFailed, path, errno);
+      if (n == 0) return Failure(Kind::SourceShorter, path);
+      out += n;
+      from += static_cast<uint64_t>(n);
+      length -= static_cast<size_t>(n);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Source {
+    std::unique_ptr<OpenedFile> file;
+    std::unique_ptr<FileInput> input;
+    std::unique_ptr<DataSource> records;  // Intel HEX and S-records, decoded
+  };
+
+  bool HasFileWrites(int f) const {
+    return std::any_of(plan_.writes.begin(), plan_.writes.end(),
+                       [f](const PlannedWrite& w) { return w.file == f && w.kind == PlannedWrite::Kind::File; });
+  }
+
+  const MergePlan& plan_;
+  const std::vector<SourceImage>& data_;
+  std::vector<Source> sources_;
+};
+
+}  // namespace
+
+uint64_t RecordPassBytes(const MergePlan& plan, const RecordOutput& output) {
+  if (!output.filesOnly || output.digest) return plan.paddedLength;
+  uint64_t bytes = 0;
+  for (const ImageRegion& r : plan.regions) {
+    if (r.kind == ImageRegion::Kind::File) bytes += r.end - r.start;
+  }
+  return bytes;
+}
+
+Failed WriteRecords(const MergePlan& plan, const std::vector<SourceImage>& data, const RecordOutput& output,
+                    PendingFile& target, const std::string& targetPath,
+                    const std::function<bool(uint64_t)>& afterChunk, ImageDigest& image, ImageDigest& file) {
+  PlanSources sources(plan, data);
+  if (Failed failure = sources.Open()) return failure;
+
+  std::optional<ImageDigester> digester;
+  std::optional<ImageDigester> textDigester;
+  if (output.digest) {
+    digester.emplace();
+    textDigester.emplace();
+  }
+  int writeError = 0;
+  const RecordSink toTarget = [&](std::string_view text) {
+    if (textDigester) textDigester->Add(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (target.WriteAll(text)) return true;
+    writeError = errno;
+    return false;
+  };
+  const std::unique_ptr<RecordWriter> records = OutputFormatOf(output.format).makeWriter(toTarget);
+  const auto writeFailure = [&] { return Failure(Kind::TargetWriteFailed, targetPath, writeError); };
+  if (!records->Begin(output.name)) return writeFailure();
+
+  // The bytes gather in pieces (the digester's slots when digesting) that
+  // the checksums take whole; the records take each stretch as it comes.
+  const size_t pieceSize = digester ? ImageDigester::kSlotSize : ChunkedWriter::kChunkSize;
+  std::unique_ptr<uint8_t[]> buffer;
+  if (!digester) buffer = std::make_unique_for_overwrite<uint8_t[]>(pieceSize);
+  uint8_t* piece = nullptr;
+  size_t used = 0;
+  const auto endPiece = [&] {
+    if (digester) digester->Queue(used);
+    const size_t bytes = used;
+    piece = nullptr;
+    used = 0;
+    return !afterChunk || afterChunk(bytes);
+  };
+  const bool everyByte = !output.filesOnly || digester;
+  for (const ImageRegion& r : plan.regions) {
+    const bool fileBytes = r.kind == ImageRegion::Kind::File;
+    if (!fileBytes && !everyByte) continue;
+    const bool recorded = fileBytes || !output.filesOnly;
+    // Nothing was ever written where no write reaches: a raw image reads 0
+    // there.
+    const uint8_t byte = r.kind != ImageRegion::Kind::Fill ? 0 : output.fillByte ? output.fillByte() : 0xFF;
+    for (uint64_t pos = r.start; pos < r.end;) {
+      if (!piece) piece = digester ? digester->Slot() : buffer.get();
+      const size_t length = static_cast<size_t>(std::min<uint64_t>(r.end - pos, pieceSize - used));
+      uint8_t* bytes = piece + used;
+      if (fileBytes) {
+        if (Failed failure = sources.Read(r.file, r.from + (pos - r.start), length, bytes)) return failure;
+      } else {
+        std::memset(bytes, byte, length);
+      }
+      if (recorded && !records->Data(static_cast<uint32_t>(output.base + pos), bytes, length)) return writeFailure();
+      used += length;
+      pos += length;
+      if (used == pieceSize && !endPiece()) return Failure(Kind::Cancelled, {});
+    }
+  }
+  if (used > 0 && !endPiece()) return Failure(Kind::Cancelled, {});
+  if (!records->Finish(output.start, output.base)) return writeFailure();
+  image.size = plan.paddedLength;
+  if (digester) image = digester->Finish();
+  file = textDigester ? textDigester->Finish() : image;
+  return std::nullopt;
+}
+
+}  // namespace quarvel
