@@ -272,7 +272,6 @@ void MemoryMapWindow::StartWork() {
   work_ = std::make_unique<Work>();
   if (tableChanged_ || !map_) {
     work_->table.emplace(form_.Table());
-    work_->table->SetObserver(nullptr);
     tableChanged_ = false;
   }
   work_->insertMode = form_.FInsertMode;

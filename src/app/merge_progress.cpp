@@ -31,7 +31,6 @@ MergeProgress::~MergeProgress() = default;
 
 MergeResult MergeProgress::Run(FileTable rows, const std::string& targetPath,
                                MergeOptions options) {
-  rows.SetObserver(nullptr);
   // One report for each step of the dialog, not one for every buffer.
   options.progress = [this, lastStep = -1](uint64_t done, uint64_t total) mutable {
     const int step = Step(done, total);

@@ -138,7 +138,6 @@ bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, st
     const std::string folder = FolderOf(path);
     if (table.HasSourceFolder() && !SameFolder(table.SourceFolder(), folder)) {
       FileTable rebased = table;
-      rebased.SetObserver(nullptr);
       RebaseSourcePaths(rebased, folder);
       return Save(rebased, path, id, error);
     }

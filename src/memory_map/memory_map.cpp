@@ -55,8 +55,6 @@ MemoryMap MapLayout(const FileTable& table, bool insertMode) {
 
 MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode) {
   FileTable copy = table;
-  // The copy must not announce its changes to the original's view.
-  copy.SetObserver(nullptr);
   // The delete button's stored text is never read by the rebuild or the
   // layout and travels with its row, so it carries each row's number in
   // `table` through the rebuild's moves and sorts.

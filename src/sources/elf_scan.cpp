@@ -20,6 +20,7 @@ class Fields {
     }
     return value;
   }
+  bool bigEndian() const { return big_; }
 
  private:
   const uint8_t* bytes_;
@@ -35,6 +36,26 @@ bool ReadExactly(ByteInput& input, uint64_t pos, uint8_t* buffer, size_t size) {
     size -= static_cast<size_t>(got);
   }
   return true;
+}
+
+// e_phnum's value when the real count does not fit it: the count is then
+// section 0's sh_info.
+constexpr uint64_t kPnXnum = 0xFFFF;
+
+// The program header count kept in section 0, for a file whose e_phnum is
+// 0xFFFF. Sets `fault` to the field that does not hold it.
+uint64_t ExtendedHeaderCount(ByteInput& input, const Fields& file, bool wide, uint64_t length, std::string& fault) {
+  const uint64_t shoff = wide ? file.At(40, 8) : file.At(32, 4);
+  const size_t sectionSize = wide ? 64 : 40;
+  uint8_t section[64];
+  if (shoff == 0 || shoff > length || length - shoff < sectionSize || !ReadExactly(input, shoff, section, sectionSize)) {
+    fault = "e_shoff";
+    return 0;
+  }
+  const uint64_t count = Fields(section, file.bigEndian()).At(wide ? 44 : 28, 4);
+  // Only a count that e_phnum cannot hold is kept there.
+  if (count < kPnXnum) fault = "shdr[0].sh_info";
+  return count;
 }
 
 std::string Field(size_t header, const char* name) {
@@ -64,10 +85,15 @@ std::string ScanElf(ByteInput& input, const std::string& name, SourceImage& imag
   const Fields file(header, elfData == 2);
   const uint64_t phoff = wide ? file.At(32, 8) : file.At(28, 4);
   const uint64_t phentsize = wide ? file.At(54, 2) : file.At(42, 2);
-  const uint64_t phnum = wide ? file.At(56, 2) : file.At(44, 2);
+  uint64_t phnum = wide ? file.At(56, 2) : file.At(44, 2);
   // No entry point is written as 0.
   const uint64_t entryPoint = wide ? file.At(24, 8) : file.At(24, 4);
   if (entryPoint != 0 && entryPoint <= UINT32_MAX) image.start = StartAddress{static_cast<uint32_t>(entryPoint)};
+  if (phnum == kPnXnum) {
+    std::string fault;
+    phnum = ExtendedHeaderCount(input, file, wide, length, fault);
+    if (!fault.empty()) return ElfMessage(name, fault, fault == "e_shoff" ? "超出文件范围" : "取值无效");
+  }
   if (phnum == 0) return {};
   const size_t entrySize = wide ? 56 : 32;
   if (phentsize < entrySize) return ElfMessage(name, "e_phentsize", "取值无效");

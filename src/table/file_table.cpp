@@ -27,6 +27,19 @@ std::optional<long long> DecimalValue(const std::string& text) {
 
 FileTable::FileTable() : cells_(2, EmptyRow()) {}
 
+FileTable::FileTable(const FileTable& other)
+    : cells_(other.cells_), sourceFolder_(other.sourceFolder_), hasSourceFolder_(other.hasSourceFolder_) {}
+
+FileTable& FileTable::operator=(const FileTable& other) {
+  if (this == &other) return *this;
+  if (observer_) observer_->AboutToReset();
+  cells_ = other.cells_;
+  sourceFolder_ = other.sourceFolder_;
+  hasSourceFolder_ = other.hasSourceFolder_;
+  if (observer_) observer_->Reset();
+  return *this;
+}
+
 std::string FileTable::GetCell(int col, int row) const {
   const std::string& stored = cells_[row][col].text;
   if (row == 0) return stored;

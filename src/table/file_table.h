@@ -54,6 +54,11 @@ class TableObserver {
 class FileTable {
  public:
   FileTable();
+  // A copy is a table of its own: it tells nobody about its changes (a copy
+  // worked on by another thread must not call into the original's view),
+  // and a table assigned to keeps its own observer.
+  FileTable(const FileTable& other);
+  FileTable& operator=(const FileTable& other);
 
   // The shown text: the display rule for data rows, the stored text in row 0.
   std::string GetCell(int col, int row) const;

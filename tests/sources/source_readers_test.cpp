@@ -28,8 +28,20 @@ std::string Elf32(const std::vector<ElfSegment>& segments) { return MakeElf(fals
 
 // Sets a field of a made ELF file: `size` bytes little-endian at `at`.
 std::string Patched(std::string elf, size_t at, uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) elf[at + i] = static_cast<char>(value >> (8 * i));
+  for (int i = 0; i < size; ++i) elf.at(at + i) = static_cast<char>(value >> (8 * i));
   return elf;
+}
+
+// A field of a made little-endian ELF file.
+uint64_t FieldOf(const std::string& elf, size_t at, int size) {
+  uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(elf.at(at + i));
+  return value;
+}
+
+// Where section 0's sh_info lies in a made little-endian file.
+size_t ShInfo0(const std::string& elf, bool wide = false) {
+  return wide ? FieldOf(elf, 40, 8) + 44 : FieldOf(elf, 32, 4) + 28;
 }
 
 TEST(SourceReaders, RefuseBrokenInputNamingTheFileAndTheLineOrField) {
@@ -75,8 +87,12 @@ TEST(SourceReaders, RefuseBrokenInputNamingTheFileAndTheLineOrField) {
       {"ELF byte order", SourceFormat::Elf, Patched(elf, 5, 0, 1), "源文件\"f\"的 ELF 字段 e_ident[EI_DATA]：取值无效。"},
       {"program headers past the end", SourceFormat::Elf, Patched(elf, 28, 0xFFFFFF00, 4),
        "源文件\"f\"的 ELF 字段 e_phoff：程序头表超出文件范围。"},
-      {"65535 program headers in a small file", SourceFormat::Elf, Patched(elf, 44, 0xFFFF, 2),
-       "源文件\"f\"的 ELF 字段 e_phoff：程序头表超出文件范围。"},
+      {"e_phnum 0xFFFF, section 0 counting 0x10000 headers in a small file", SourceFormat::Elf,
+       Patched(Patched(elf, 44, 0xFFFF, 2), ShInfo0(elf), 0x10000, 4), "源文件\"f\"的 ELF 字段 e_phoff：程序头表超出文件范围。"},
+      {"e_phnum 0xFFFF, section 0 counting fewer", SourceFormat::Elf, Patched(elf, 44, 0xFFFF, 2),
+       "源文件\"f\"的 ELF 字段 shdr[0].sh_info：取值无效。"},
+      {"e_phnum 0xFFFF without section headers", SourceFormat::Elf, Patched(Patched(elf, 44, 0xFFFF, 2), 32, 0, 4),
+       "源文件\"f\"的 ELF 字段 e_shoff：超出文件范围。"},
       {"program header entry too small", SourceFormat::Elf, Patched(elf, 42, 16, 2),
        "源文件\"f\"的 ELF 字段 e_phentsize：取值无效。"},
       {"segment past the end", SourceFormat::Elf, Patched(elf, 52 + 16, 0x10000, 4),
@@ -92,6 +108,24 @@ TEST(SourceReaders, RefuseBrokenInputNamingTheFileAndTheLineOrField) {
     EXPECT_EQ(ScanSource(c.format, input, "f", image), c.message) << c.what;
     EXPECT_TRUE(image.extents.empty()) << c.what;
     EXPECT_EQ(CheckSourceInput(c.format, c.bytes), "") << c.what;
+  }
+}
+
+// More program headers than e_phnum holds: it says 0xFFFF and section 0's
+// sh_info has the count, so segments past the 65535th are read too.
+TEST(SourceReaders, ElfProgramHeaderCountBeyondSixteenBits) {
+  for (const bool wide : {false, true}) {
+    std::vector<ElfSegment> segments(0x10001, ElfSegment{0, 0, "", 0, /*type=*/0});
+    segments[5] = {0x1000, 0, "head"};
+    segments.back() = {0x3000, 0, "tail"};
+    std::string elf = MakeElf(wide, false, segments);
+    elf = Patched(Patched(elf, wide ? 56 : 44, 0xFFFF, 2), ShInfo0(elf, wide), segments.size(), 4);
+    MemoryInput input(elf);
+    SourceImage image;
+    ASSERT_EQ(ScanSource(SourceFormat::Elf, input, "f", image), "") << wide;
+    ASSERT_EQ(image.extents.size(), 2u) << wide;
+    EXPECT_EQ(image.extents[1].address, 0x3000u) << wide;
+    EXPECT_EQ(image.span, 0x2004u) << wide;
   }
 }
 

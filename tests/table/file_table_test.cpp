@@ -93,6 +93,44 @@ TEST(FileTable, SortOrdersNumbersByValueAndOffsetsByText) {
   EXPECT_EQ(t.GetCell(colIndex, 0), "索引");
 }
 
+// Counts what it is told.
+struct CountingObserver : TableObserver {
+  int calls = 0;
+  void CellChanged(int, int) override { ++calls; }
+  void RowsAboutToBeInserted(int, int) override { ++calls; }
+  void RowsInserted() override { ++calls; }
+  void RowsAboutToBeRemoved(int, int) override { ++calls; }
+  void RowsRemoved() override { ++calls; }
+  void RowAboutToBeMoved(int, int) override { ++calls; }
+  void RowMoved() override { ++calls; }
+  void LayoutAboutToChange() override { ++calls; }
+  void LayoutChanged() override { ++calls; }
+  void AboutToReset() override { ++calls; }
+  void Reset() override { ++calls; }
+};
+
+// A copy (handed to another thread, rebased for a save) changes without a
+// word to the view of the table it was copied from; a table assigned to
+// keeps its own view and tells it.
+TEST(FileTable, CopiesStartWithoutTheObserver) {
+  FileTable original = MakeTable({{"1", "0"}, {"2", "0"}});
+  CountingObserver view;
+  original.SetObserver(&view);
+  FileTable copied(original);
+  FileTable assigned;
+  assigned = original;
+  for (FileTable* t : {&copied, &assigned}) {
+    t->SetCell(colOffset, 1, "10");
+    t->AppendRow();
+    t->SortRows({colOffset});
+  }
+  EXPECT_EQ(view.calls, 0);
+  original = copied;
+  EXPECT_EQ(view.calls, 2);
+  EXPECT_EQ(original.RowCount(), 4);
+  original.SetObserver(nullptr);
+}
+
 TEST(FileTable, MoveAndRemoveCarryWholeRows) {
   FileTable t = MakeTable({{"1", "0"}, {"2", "0"}, {"3", "0"}});
   t.SetCell(colLock, 3, "1");
