@@ -28,7 +28,7 @@ struct RecordOutput {
   bool filesOnly = true;
   // The start address written, where the format has one (see
   // RecordWriter::Finish).
-  std::optional<StartAddress> start;
+  std::optional<RecordStart> start;
   // Asked once for every stretch of fill; unset means 0xFF.
   std::function<uint8_t()> fillByte;
   // Size, CRC-32 and SHA-256 of the image bytes (fill included, whatever

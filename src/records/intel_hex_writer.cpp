@@ -26,16 +26,12 @@ bool IntelHexWriter::Data(uint32_t address, const uint8_t* bytes, size_t size) {
                      [this](uint32_t at, const uint8_t* data, size_t length) { DataRecord(at, data, length); });
 }
 
-bool IntelHexWriter::Finish(const std::optional<StartAddress>& start, uint32_t) {
+bool IntelHexWriter::Finish(const std::optional<RecordStart>& start, uint32_t) {
   text_.EndRun([this](uint32_t at, const uint8_t* data, size_t length) { DataRecord(at, data, length); });
-  if (start && start->kind == StartAddress::Kind::Segment) {
-    const uint8_t csip[4] = {static_cast<uint8_t>(start->segment >> 8), static_cast<uint8_t>(start->segment),
-                             static_cast<uint8_t>(start->offset >> 8), static_cast<uint8_t>(start->offset)};
-    Record(3, 0, csip, 4);
-  } else if (start) {
-    const uint8_t eip[4] = {static_cast<uint8_t>(start->address >> 24), static_cast<uint8_t>(start->address >> 16),
-                            static_cast<uint8_t>(start->address >> 8), static_cast<uint8_t>(start->address)};
-    Record(5, 0, eip, 4);
+  if (start) {
+    const uint8_t address[4] = {static_cast<uint8_t>(start->value >> 24), static_cast<uint8_t>(start->value >> 16),
+                                static_cast<uint8_t>(start->value >> 8), static_cast<uint8_t>(start->value)};
+    Record(start->segmented ? 3 : 5, 0, address, 4);
   }
   Record(1, 0, nullptr, 0);
   return text_.Flush();

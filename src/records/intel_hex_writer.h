@@ -18,7 +18,7 @@ class IntelHexWriter final : public RecordWriter {
   // Type 03 for a segment start, 05 for a linear one, none without `start`
   // (`base` is not written: the format needs no start address), then the
   // end-of-file record.
-  bool Finish(const std::optional<StartAddress>& start, uint32_t base) override;
+  bool Finish(const std::optional<RecordStart>& start, uint32_t base) override;
 
  private:
   void Record(uint8_t type, uint16_t address, const uint8_t* bytes, size_t size);

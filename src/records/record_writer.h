@@ -15,17 +15,13 @@ namespace quarvel {
 // later call of the writer then fails too.
 using RecordSink = std::function<bool(std::string_view text)>;
 
-// Where the program starts: a 32-bit address, or an x86 segment and offset
-// as Intel HEX type 03 records hold them.
-struct StartAddress {
-  enum class Kind { Linear, Segment };
-  Kind kind = Kind::Linear;
-  uint32_t address = 0;  // Linear
-  uint16_t segment = 0;  // Segment: CS and IP
-  uint16_t offset = 0;
-  // The 32-bit address it stands for (CS × 16 + IP for a segment).
-  uint32_t Linear() const { return kind == Kind::Linear ? address : (uint32_t{segment} << 4) + offset; }
-  bool operator==(const StartAddress&) const = default;
+// The start address a record file ends with: a 32-bit address, or for an
+// Intel HEX type 03 record an x86 segment and offset as CS << 16 | IP.
+struct RecordStart {
+  uint32_t value = 0;
+  bool segmented = false;
+  // The address as one number: CS * 16 + IP for a segmented one.
+  uint32_t Linear() const { return segmented ? (value >> 16) * 16 + (value & 0xFFFF) : value; }
 };
 
 class RecordWriter {
@@ -50,7 +46,7 @@ class RecordWriter {
   // source gave one; a format whose files always end with a start address
   // takes `base` without it. Then the end record, and everything still held
   // goes to the sink.
-  virtual bool Finish(const std::optional<StartAddress>& start, uint32_t base) = 0;
+  virtual bool Finish(const std::optional<RecordStart>& start, uint32_t base) = 0;
 };
 
 }  // namespace quarvel

@@ -34,7 +34,7 @@ bool SRecordWriter::Data(uint32_t address, const uint8_t* bytes, size_t size) {
   });
 }
 
-bool SRecordWriter::Finish(const std::optional<StartAddress>& start, uint32_t base) {
+bool SRecordWriter::Finish(const std::optional<RecordStart>& start, uint32_t base) {
   text_.EndRun([this](uint32_t at, const uint8_t* data, size_t length) { Record('3', at, data, length); });
   Record('7', start ? start->Linear() : base, nullptr, 0);
   return text_.Flush();

@@ -19,7 +19,7 @@ class SRecordWriter final : public RecordWriter {
   bool Begin(std::string_view name) override;
   bool Data(uint32_t address, const uint8_t* bytes, size_t size) override;
   // S7 with `start` as a 32-bit address, or with `base` without one.
-  bool Finish(const std::optional<StartAddress>& start, uint32_t base) override;
+  bool Finish(const std::optional<RecordStart>& start, uint32_t base) override;
 
  private:
   void Record(char type, uint32_t address, const uint8_t* bytes, size_t size);
