@@ -179,16 +179,26 @@ Failed PlaceSourceData(std::vector<PlanRow>& rows, const std::vector<SourceLayou
 // A listed file is opened even when none of its bytes are written: one that
 // vanished is noticed all the same. Copies read a raw source on from where
 // the one before stopped, so it is read in order from its start; a file with
-// data at addresses is read through its byte source (`data`).
-Failed WriteImage(const MergePlan& plan, const std::vector<SourceImage>& data, ChunkedWriter& writer,
-                  const std::string& targetPath, const MergeOptions& options) {
+// data at addresses is read through its byte source (`data`). Each file is
+// the one whose length and layout were read, in the state it was read in,
+// when it is opened and again once its bytes are in: a file renamed over,
+// replaced or written meanwhile stops the merge rather than giving the image
+// bytes the plan did not see.
+Failed WriteImage(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
+                  const std::vector<SourceImage>& data, ChunkedWriter& writer, const std::string& targetPath,
+                  const MergeOptions& options) {
   size_t w = 0;
   for (int f = 0; f <= static_cast<int>(plan.files.size()); ++f) {
     const bool padding = f == static_cast<int>(plan.files.size());
     const bool opens = !padding && plan.files[f].size != 0;
     const std::string& path = opens ? plan.files[f].source : targetPath;
-    OpenedFile source(opens ? OpenSourceFile(path) : kNoFile);
+    OpenFileStatus status;
+    OpenedFile source(opens ? OpenSourceFile(path, &status) : kNoFile);
     if (opens && source.handle() == kNoFile) return Failure(Kind::CannotOpenSource, path);
+    const auto unchanged = [&] {
+      return !opens || (layouts[f].opened && StatusOf(source.handle(), status) && status.version() == layouts[f].version);
+    };
+    if (!unchanged()) return Failure(Kind::SourceChanged, path);
     const bool hasData = !padding && data[f].format != SourceFormat::Raw;
     // An ELF file's data are its own bytes at their file offsets, copied as
     // a raw file's are: by the system where it can, sharing blocks where
@@ -203,21 +213,19 @@ Failed WriteImage(const MergePlan& plan, const std::vector<SourceImage>& data, C
       const uint64_t length = write.end - write.start;
       const bool fill = write.kind == PlannedWrite::Kind::Fill;
       const uint8_t byte = fill && options.fillByte ? options.fillByte() : 0xFF;
-      // A file of another length than the one scanned no longer holds its
-      // data where the scan found them.
-      const bool changed = fileBytes && input->Length() != data[f].fileLength;
       switch (fill        ? writer.Fill(write.start, length, byte)
-              : changed   ? ChunkedWriter::Status::SourceShort
               : fileBytes ? writer.CopyAt(source.handle(), write.from, write.start, length)
               : hasData   ? writer.CopyFrom(*dataSource, write.from, write.start, length)
                           : writer.Copy(source.handle(), write.start, length)) {
         case ChunkedWriter::Status::Done: break;
         case ChunkedWriter::Status::Cancelled: return Failure(Kind::Cancelled);
-        case ChunkedWriter::Status::SourceShort: return Failure(Kind::SourceShorter, path);
+        case ChunkedWriter::Status::SourceShort:
+          return Failure(unchanged() ? Kind::SourceShorter : Kind::SourceChanged, path);
         case ChunkedWriter::Status::ReadFailed: return Failure(Kind::SourceReadFailed, path, writer.error());
         case ChunkedWriter::Status::WriteFailed: return Failure(Kind::TargetWriteFailed, targetPath, writer.error());
       }
     }
+    if (!unchanged()) return Failure(Kind::SourceChanged, path);
   }
   return std::nullopt;
 }
@@ -290,8 +298,9 @@ std::function<bool(uint64_t)> ProgressOf(const MergeOptions& options, uint64_t t
 
 // The raw image written into the target, its checksums taken behind the
 // writer where the writes only go up and from the finished image otherwise.
-Failed WriteRawTarget(const MergePlan& plan, const std::vector<SourceImage>& data, PendingFile& target,
-                      const std::string& targetPath, const MergeOptions& options, MergeResult& result) {
+Failed WriteRawTarget(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
+                      const std::vector<SourceImage>& data, PendingFile& target, const std::string& targetPath,
+                      const MergeOptions& options, MergeResult& result) {
   const FileHandle image = target.handle();
   const uint64_t total = plan.BytesToWrite() + (options.digest ? plan.paddedLength : 0);
   uint64_t done = 0;
@@ -301,7 +310,7 @@ Failed WriteRawTarget(const MergePlan& plan, const std::vector<SourceImage>& dat
   std::optional<DigestBehindWriter> behind;
   if (options.digest && plan.WritesAscend()) writer.SettleInto(&behind.emplace(image));
   if (!options.progress && !behind) writer.CopyInLargePieces();
-  if (Failed failure = WriteImage(plan, data, writer, targetPath, options)) return failure;
+  if (Failed failure = WriteImage(plan, layouts, data, writer, targetPath, options)) return failure;
 
   result.image.size = plan.paddedLength;
   if (Failed failure = Checksum(plan.paddedLength, behind, targetPath, afterChunk, result)) return failure;
@@ -352,7 +361,7 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layout
   MergeResult result;
   const bool records = options.format != ImageFormat::Binary;
   if (Failed failure = records ? WriteRecordTarget(plan, data, target, targetPath, options, result)
-                               : WriteRawTarget(plan, data, target, targetPath, options, result)) {
+                               : WriteRawTarget(plan, layouts, data, target, targetPath, options, result)) {
     return failed(*failure);
   }
 

@@ -44,6 +44,7 @@ std::string MergeFailureText(const MergeFailure& f) {
     }
     case Kind::CannotOpenSource: return "无法打开源文件" + path + "。";
     case Kind::SourceShorter: return "源文件" + path + "比表中的大小短，文件可能已被修改。";
+    case Kind::SourceChanged: return "源文件" + path + "在读取之后已被更改，请重新合并。";
     case Kind::SourceReadFailed: return "读取源文件" + path + "失败：" + reason + "。";
     case Kind::TargetWriteFailed: return "写入目标文件" + path + "失败：" + reason + "。";
     case Kind::FolderLockFailed: return "无法锁定文件夹" + path + "：" + reason + "。";

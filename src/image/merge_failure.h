@@ -26,6 +26,7 @@ struct MergeFailure {
     CannotWriteReport,     // path, error; targetReplaced
     CannotOpenSource,      // path
     SourceShorter,         // path
+    SourceChanged,         // path: written, truncated, renamed over or replaced since it was read
     SourceReadFailed,      // path, error
     TargetWriteFailed,     // path, error
     FolderLockFailed,      // path: the folder, error

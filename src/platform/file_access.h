@@ -38,11 +38,26 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Which file, and which state of it: a file written, truncated, renamed
+// over or replaced since gives another version. The times are the system's
+// own counts (nanoseconds on Linux, 100 ns on Windows); the change time
+// moves with every write and rename and cannot be set back by a program.
+struct FileVersion {
+  FileIdentity identity;
+  uint64_t length = 0;
+  int64_t modified = 0;
+  int64_t changed = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
 // The kind, length and identity of an open file.
 struct OpenFileStatus {
   FileKind kind = FileKind::Other;
   uint64_t length = 0;
   FileIdentity identity;
+  int64_t modified = 0;
+  int64_t changed = 0;
+  FileVersion version() const { return {identity, length, modified, changed}; }
 };
 
 // A source opened for reading only, sharing it with other readers and

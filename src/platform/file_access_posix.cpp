@@ -25,6 +25,8 @@ void Fill(const struct stat& st, OpenFileStatus& status) {
   status.kind = KindOfMode(st.st_mode);
   status.length = static_cast<uint64_t>(st.st_size);
   status.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  status.modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  status.changed = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
 }
 
 }  // namespace

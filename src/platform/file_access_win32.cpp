@@ -106,6 +106,10 @@ bool StatusOf(FileHandle file, OpenFileStatus& status) {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(H(file), &size)) return win32::Failed();
   status.length = static_cast<uint64_t>(size.QuadPart);
+  FILE_BASIC_INFO times{};
+  if (!::GetFileInformationByHandleEx(H(file), FileBasicInfo, &times, sizeof times)) return win32::Failed();
+  status.modified = times.LastWriteTime.QuadPart;
+  status.changed = times.ChangeTime.QuadPart;
   return true;
 }
 

@@ -27,6 +27,7 @@ SourceLayout ReadSourceLayout(const std::string& path) {
   layout.opened = true;
   layout.length = status.length;
   layout.identity = status.identity;
+  layout.version = status.version();
   layout.image.fileLength = status.length;
   // Only regular files are read for their content: a FIFO or device is
   // never read ahead of the merge.

@@ -30,6 +30,9 @@ struct SourceLayout {
   // The file's full length, and which file was opened.
   uint64_t length = 0;
   FileIdentity identity;
+  // The state of that file when it was read: the merge copies from a file
+  // in the same state or not at all.
+  FileVersion version;
   // Format Raw for raw bytes (also after a refusal), otherwise the data.
   SourceImage image;
   // Why the file is refused, naming it and the line or ELF field.
