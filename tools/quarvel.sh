@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-run}
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev librsvg2-bin
           libgtest-dev qt6-translations-l10n xvfb xauth fonts-noto-cjk
           fonts-liberation2 fonts-wine fonts-wqy-microhei zlib1g-dev libssl-dev
           help2man lintian man-db bindfs exfat-fuse exfatprogs xfsprogs gettext
@@ -19,12 +19,13 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
 # bindfs, exfat-fuse, exfatprogs and xfsprogs: merges tried on FUSE, exFAT and
 # XFS (shared blocks) mounts the tests and the benchmarks make. gettext and Qt's
 # translation tools build the English texts. srecord: the source readers' tests
-# and the benchmarks compare with srec_cat.
+# and the benchmarks compare with srec_cat. librsvg2-bin: the window's cell
+# images and icon are drawn from their SVG sources while building.
 # Windows builds: no Qt; the compiler, zlib for Windows, GoogleTest's sources
 # and Wine (64-bit only) to run the programs.
 if [ "$mode" = windows ]; then
   packages=(g++ cmake ninja-build zlib1g-dev libssl-dev googletest g++-mingw-w64-x86-64-posix
-            libz-mingw-w64-dev wine wine64 icoutils gettext)
+            libz-mingw-w64-dev wine wine64 icoutils gettext librsvg2-bin)
 fi
 
 missing=()

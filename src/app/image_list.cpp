@@ -1,38 +1,47 @@
 #include "app/image_list.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QString>
 
-// Resources of a static library must be registered by name from outside any
-// namespace.
-static void InitQuarvelResources() { Q_INIT_RESOURCE(quarvel); }
 
 namespace quarvel {
 
 namespace {
 
-QPixmap RenderSvg(const QString& path, int size, qreal ratio) {
-  InitQuarvelResources();
-  QSvgRenderer renderer(path);
-  const int pixels = qRound(size * ratio);
-  QPixmap pixmap(pixels, pixels);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  renderer.render(&painter);
-  painter.end();
-  pixmap.setDevicePixelRatio(ratio);
-  return pixmap;
+// The sizes the build drew each image at, smallest first.
+constexpr int kCellPixels[] = {18, 23, 27, 36};
+constexpr int kIconPixels[] = {16, 20, 24, 32, 40, 48, 64, 96, 128, 256};
+
+QString ImagePath(const char* name, int pixels) {
+  return QStringLiteral(":/quarvel/%1_%2.png").arg(QLatin1String(name)).arg(pixels);
+}
+
+// The image drawn at `pixels`; between the drawn sizes, the next larger one
+// scaled down smoothly.
+template <size_t N>
+QPixmap Drawn(const char* name, const int (&drawn)[N], int pixels) {
+  for (int size : drawn)
+    if (size == pixels) return QPixmap(ImagePath(name, size));
+  int from = drawn[N - 1];
+  for (int size : drawn) {
+    if (size > pixels) {
+      from = size;
+      break;
+    }
+  }
+  return QPixmap(ImagePath(name, from))
+      .scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
 
 ImageList::ImageList(qreal devicePixelRatio) {
-  static const char* const kFiles[] = {":/quarvel/lock_open.svg", ":/quarvel/lock_closed.svg",
-                                       ":/quarvel/arrow_up.svg", ":/quarvel/arrow_down.svg",
-                                       ":/quarvel/cross.svg"};
-  for (const char* file : kFiles)
-    images_.push_back(RenderSvg(QString::fromLatin1(file), kImageSize, devicePixelRatio));
+  static const char* const kNames[] = {"lock_open", "lock_closed", "arrow_up", "arrow_down", "cross"};
+  const int pixels = qRound(kImageSize * devicePixelRatio);
+  for (const char* name : kNames) {
+    QPixmap pixmap = Drawn(name, kCellPixels, pixels);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    images_.push_back(pixmap);
+  }
 }
 
 QPixmap ImageList::Image(int index) const {
@@ -42,8 +51,7 @@ QPixmap ImageList::Image(int index) const {
 
 QIcon MainIcon() {
   QIcon icon;
-  for (int size : {128, 96, 64, 48, 32})
-    icon.addPixmap(RenderSvg(QStringLiteral(":/quarvel/quarvel.svg"), size, 1.0));
+  for (int pixels : kIconPixels) icon.addPixmap(QPixmap(ImagePath("quarvel", pixels)));
   return icon;
 }
 

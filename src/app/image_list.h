@@ -12,7 +12,7 @@ class ImageList {
  public:
   static constexpr int kImageSize = 18;
 
-  // Renders the images for the given device pixel ratio.
+  // The images for the given device pixel ratio, drawn for its pixel grid.
   explicit ImageList(qreal devicePixelRatio = 1.0);
 
   int Count() const { return static_cast<int>(images_.size()); }
@@ -23,7 +23,8 @@ class ImageList {
   std::vector<QPixmap> images_;
 };
 
-// The program's icon: two grey gear wheels, at 128, 96, 64, 48 and 32 pixels.
+// The program's icon: two grey gear wheels, at 128, 96, 64, 48 and 32 pixels
+// and the sizes title and task bars show it at.
 QIcon MainIcon();
 
 }  // namespace quarvel

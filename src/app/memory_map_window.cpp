@@ -3,17 +3,15 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QSvgRenderer>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +24,7 @@
 #include "app/file_table_view.h"
 #include "app/main_form.h"
 #include "memory_map/memory_map.h"
+#include "memory_map/memory_map_scene.h"
 #include "memory_map/memory_map_svg.h"
 
 namespace quarvel {
@@ -46,33 +45,9 @@ constexpr qreal kZoomStep = 1.25;
 constexpr qreal kMinScale = 0.05;
 constexpr qreal kMaxScale = 8.0;
 
-// Qt's SVG renderer takes a font-family list as one family name, which
-// matches nothing, and draws Chinese with whatever the font system falls back
-// to, Japanese glyph forms included. The document for the canvas names the
-// first face of each list that is installed instead.
-QByteArray WithInstalledFaces(QByteArray svg) {
-  static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
-  QString text = QString::fromUtf8(svg);
-  QString out;
-  qsizetype done = 0;
-  for (auto it = family.globalMatch(text); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    QString chosen = m.captured(1);
-    for (const QString& face : m.captured(1).split(u',')) {
-      if (QFontDatabase::hasFamily(face.trimmed())) {
-        chosen = face.trimmed();
-        break;
-      }
-    }
-    out += QStringView(text).mid(done, m.capturedStart(1) - done);
-    out += chosen;
-    done = m.capturedEnd(1);
-  }
-  out += QStringView(text).mid(done);
-  return out.toUtf8();
-}
-
 using Fit = MemoryMapWindow::Fit;
+
+QSizeF SizeOf(const MemoryMapScene& scene) { return QSizeF(scene.width, scene.height); }
 
 qreal ScaleFor(Fit fit, const QSizeF& document, const QSize& view, qreal scale) {
   if (fit == Fit::WholeRange)
@@ -86,13 +61,9 @@ QSize DrawnSize(const QSizeF& document, qreal scale) {
   return QSize(qFloor(document.width() * scale), qFloor(document.height() * scale));
 }
 
-// Draws the part `area` of the document drawn `size` large, on white.
-void Draw(QPainter& painter, QSvgRenderer& renderer, const QSize& size, const QRect& area) {
-  painter.fillRect(area, Qt::white);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setClipRect(area);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+// The scale at which a map drawn `size` large fills it.
+qreal ScaleOf(const MemoryMapScene& scene, const QSize& size) {
+  return qMin(size.width() / scene.width, size.height() / scene.height);
 }
 
 }  // namespace
@@ -108,31 +79,33 @@ struct MemoryMapWindow::Work {
   QSize view;
   QPoint scrolled;
   qreal scale = 1;
-  QByteArray svg;
-  QSizeF documentSize;
+  std::shared_ptr<const MemoryMapScene> previous;
+  std::shared_ptr<const MemoryMapScene> scene;
+  bool changed = true;  // the scene differs from the previous one
   QSize canvasSize;
   QRect drawnArea;
   QImage drawn;
   int highlightRow = 0;
 
-  void Run() {
+  void Run(SceneTextCache& texts) {
     if (table) map = std::make_shared<const MemoryMap>(BuildMemoryMap(*table, insertMode));
     MemoryMapSvgOptions options;
     options.highlightRow = highlight;
-    svg = QByteArray::fromStdString(MemoryMapSvg(*map, options));
+    auto laidOut = std::make_shared<MemoryMapScene>(LayOutMemoryMap(*map, options));
     for (const MapFile& f : map->files)
       if (f.sourceRow == highlight) highlightRow = f.sourceRow;
-    QSvgRenderer renderer(WithInstalledFaces(svg));
-    documentSize = renderer.viewBoxF().size();
+    changed = !previous || *previous != *laidOut;
+    scene = laidOut;
+    if (!changed) return;
+    const QSizeF documentSize = SizeOf(*scene);
     if (documentSize.isEmpty()) return;
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
     canvasSize = DrawnSize(documentSize, ScaleFor(fit, documentSize, view, scale));
     drawnArea = QRect(scrolled, view) & QRect(QPoint(0, 0), canvasSize);
     if (drawnArea.isEmpty()) return;
     drawn = QImage(drawnArea.size(), QImage::Format_RGB32);
     QPainter painter(&drawn);
     painter.translate(-drawnArea.topLeft());
-    Draw(painter, renderer, canvasSize, drawnArea);
+    PaintScene(painter, *scene, ScaleOf(*scene, canvasSize), drawnArea, texts);
   }
 };
 
@@ -142,35 +115,31 @@ MemoryMapCanvas::MemoryMapCanvas(QWidget* parent) : QWidget(parent) {
 
 MemoryMapCanvas::~MemoryMapCanvas() = default;
 
-void MemoryMapCanvas::SetDocument(const QByteArray& svg, const QSizeF& documentSize,
-                                  const QSize& drawnFor, const QRect& drawnArea, QImage drawn) {
-  svg_ = svg;
-  documentSize_ = documentSize;
+void MemoryMapCanvas::SetScene(std::shared_ptr<const MemoryMapScene> scene, const QSize& drawnFor,
+                               const QRect& drawnArea, QImage drawn) {
+  scene_ = std::move(scene);
   drawnFor_ = drawnFor;
   drawnArea_ = drawnArea;
   drawn_ = std::move(drawn);
-  renderer_.reset();
   update();
 }
 
+QSizeF MemoryMapCanvas::DocumentSize() const { return scene_ ? SizeOf(*scene_) : QSizeF(); }
+
 // What the thread drew is shown as it is; anything else (scrolled to, zoomed,
-// a resized window) is drawn here.
+// a resized window) is painted here.
 void MemoryMapCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect exposed = event->rect();
-  if (drawnFor_ == size() && drawnArea_.contains(exposed)) {
+  if (drawnFor_ == size() && drawnArea_.contains(exposed) && !drawn_.isNull()) {
     painter.drawImage(exposed, drawn_, exposed.translated(-drawnArea_.topLeft()));
     return;
   }
-  if (documentSize_.isEmpty()) {
+  if (!scene_ || DocumentSize().isEmpty()) {
     painter.fillRect(exposed, Qt::white);
     return;
   }
-  if (!renderer_) {
-    renderer_ = std::make_unique<QSvgRenderer>(WithInstalledFaces(svg_));
-    renderer_->setAspectRatioMode(Qt::KeepAspectRatio);
-  }
-  Draw(painter, *renderer_, size(), exposed);
+  PaintScene(painter, *scene_, ScaleOf(*scene_, size()), exposed, texts_);
 }
 
 MemoryMapWindow::MemoryMapWindow(TForm1& form)
@@ -236,15 +205,25 @@ MemoryMapWindow::MemoryMapWindow(TForm1& form)
   // comes after that.
   connect(form.cbbInsertType, &QComboBox::currentIndexChanged, this, changed);
   connect(form.cbbInsertType, &QComboBox::activated, this, changed);
+
+  thread_ = new QThread(this);
+  worker_ = new QObject;
+  worker_->moveToThread(thread_);
+  workerTexts_ = new SceneTextCache;
+  connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+  thread_->start();
 }
 
 // The thread is never left running: it works on its own copies, and what it
 // gives back is only taken here.
 MemoryMapWindow::~MemoryMapWindow() {
-  if (thread_) {
-    thread_->wait();
-    delete thread_;
-  }
+  thread_->quit();
+  thread_->wait();
+  delete workerTexts_;
+}
+
+QByteArray MemoryMapWindow::Svg() const {
+  return scene_ ? QByteArray::fromStdString(SceneSvg(*scene_)) : QByteArray();
 }
 
 QWidget* MemoryMapWindow::Canvas() const { return canvas_; }
@@ -263,7 +242,7 @@ void MemoryMapWindow::ScheduleRefresh() {
 void MemoryMapWindow::StartWork() {
   settle_.stop();
   maxDelay_.stop();
-  if (thread_) {
+  if (working_) {
     again_ = true;
     return;
   }
@@ -281,21 +260,24 @@ void MemoryMapWindow::StartWork() {
   work_->view = scroll_->viewport()->size();
   work_->scrolled = QPoint(scroll_->horizontalScrollBar()->value(), scroll_->verticalScrollBar()->value());
   work_->scale = scale_;
-  thread_ = QThread::create([work = work_.get()] { work->Run(); });
-  connect(thread_, &QThread::finished, this, &MemoryMapWindow::WorkDone, Qt::QueuedConnection);
-  thread_->start();
+  work_->previous = scene_;
+  working_ = true;
+  QMetaObject::invokeMethod(
+      worker_,
+      [this, work = work_.get(), texts = workerTexts_] {
+        work->Run(*texts);
+        QMetaObject::invokeMethod(this, &MemoryMapWindow::WorkDone, Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
 }
 
 void MemoryMapWindow::WorkDone() {
-  thread_->wait();
-  delete thread_;
-  thread_ = nullptr;
+  working_ = false;
   map_ = work_->map;
   highlightRow_ = work_->highlightRow;
-  if (work_->svg != svg_) {
-    svg_ = work_->svg;
-    canvas_->SetDocument(svg_, work_->documentSize, work_->canvasSize, work_->drawnArea,
-                         std::move(work_->drawn));
+  if (work_->changed) {
+    scene_ = work_->scene;
+    canvas_->SetScene(scene_, work_->canvasSize, work_->drawnArea, std::move(work_->drawn));
     FitCanvas();
   }
   work_.reset();
@@ -309,11 +291,11 @@ void MemoryMapWindow::WorkDone() {
 void MemoryMapWindow::Refresh() {
   QEventLoop loop;
   connect(this, &MemoryMapWindow::workDone, &loop, &QEventLoop::quit);
-  while (thread_) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  while (working_) loop.exec(QEventLoop::ExcludeUserInputEvents);
   // Sizes on disk may have changed since the last map.
   tableChanged_ = true;
   StartWork();
-  while (thread_) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  while (working_) loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MemoryMapWindow::PlaceBesideForm() {

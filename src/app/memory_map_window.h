@@ -1,5 +1,5 @@
 #pragma once
-// The memory map window: the map `quarvel-cli map` writes, drawn from a
+// The memory map window: the map `quarvel-cli map` writes, painted from a
 // rebuilt copy of the main window's table and redrawn as that table, its
 // current row and the insert type change. Separate and non-modal. The map is
 // worked out on a thread of its own, once for each burst of changes, so the
@@ -11,9 +11,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/memory_map_painter.h"
+
 class QLabel;
 class QScrollArea;
-class QSvgRenderer;
 class QThread;
 class QToolButton;
 
@@ -21,31 +22,31 @@ namespace quarvel {
 
 class TForm1;
 struct MemoryMap;
+struct MemoryMapScene;
 
-// Shows an SVG document at the canvas's size, from a picture drawn
-// elsewhere when it has that size.
+// Shows a laid-out map at the canvas's size, from a picture drawn elsewhere
+// when it has that size.
 class MemoryMapCanvas : public QWidget {
   Q_OBJECT
 
  public:
   explicit MemoryMapCanvas(QWidget* parent = nullptr);
   ~MemoryMapCanvas() override;
-  // `drawn` shows `drawnArea` of the document drawn `drawnFor` large.
-  void SetDocument(const QByteArray& svg, const QSizeF& documentSize, const QSize& drawnFor,
-                   const QRect& drawnArea, QImage drawn);
-  // The document's own size; empty without a document.
-  QSizeF DocumentSize() const { return documentSize_; }
+  // `drawn` shows `drawnArea` of the map drawn `drawnFor` large.
+  void SetScene(std::shared_ptr<const MemoryMapScene> scene, const QSize& drawnFor,
+                const QRect& drawnArea, QImage drawn);
+  // The map's own size; empty without a map.
+  QSizeF DocumentSize() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QByteArray svg_;
-  QSizeF documentSize_;
+  std::shared_ptr<const MemoryMapScene> scene_;
   QSize drawnFor_;
   QRect drawnArea_;
   QImage drawn_;
-  std::unique_ptr<QSvgRenderer> renderer_;  // made when first needed
+  SceneTextCache texts_;
 };
 
 class MemoryMapWindow : public QWidget {
@@ -64,8 +65,8 @@ class MemoryMapWindow : public QWidget {
   explicit MemoryMapWindow(TForm1& form);
   ~MemoryMapWindow() override;
 
-  // The document shown.
-  const QByteArray& Svg() const { return svg_; }
+  // The map shown, as the SVG document `quarvel-cli map` would write for it.
+  QByteArray Svg() const;
   // The table row whose file stands out; 0 for none.
   int HighlightedRow() const { return highlightRow_; }
   // Works the map out again from the table as it is now and returns once it
@@ -108,14 +109,18 @@ class MemoryMapWindow : public QWidget {
   // one new map once it has settled, or at the latest after kMaxDelayMs.
   QTimer settle_;
   QTimer maxDelay_;
-  // What the thread works on and gives back.
+  // What the thread works on and gives back. One thread for the window's
+  // life: the fonts and glyphs it has drawn stay cached for the next map.
   struct Work;
   std::unique_ptr<Work> work_;
   QThread* thread_ = nullptr;
+  QObject* worker_ = nullptr;  // lives in thread_
+  SceneTextCache* workerTexts_ = nullptr;  // used in thread_ only
+  bool working_ = false;
   bool again_ = false;       // changes came while the thread worked
   bool tableChanged_ = true;  // since the last map: read sizes and rebuild
   std::shared_ptr<const MemoryMap> map_;
-  QByteArray svg_;
+  std::shared_ptr<const MemoryMapScene> scene_;
   int highlightRow_ = 0;
   qreal scale_ = 1.0;
   Fit fit_ = Fit::Width;

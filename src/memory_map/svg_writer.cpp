@@ -46,7 +46,25 @@ std::string Num(double v) {
   return s;
 }
 
+template <typename Range>
+void Writer::Start(const char* tag, const Range& attrs) {
+  out_ += "<";
+  out_ += tag;
+  for (const auto& [name, value] : attrs) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    out_ += XmlEscaped(value);
+    out_ += '"';
+  }
+}
+
 void Writer::Open(const char* tag, Attrs attrs) {
+  Start(tag, attrs);
+  out_ += ">";
+}
+
+void Writer::Open(const char* tag, const AttrList& attrs) {
   Start(tag, attrs);
   out_ += ">";
 }
@@ -62,22 +80,21 @@ void Writer::Leaf(const char* tag, Attrs attrs) {
   out_ += "/>";
 }
 
+void Writer::Leaf(const char* tag, const AttrList& attrs) {
+  Start(tag, attrs);
+  out_ += "/>";
+}
+
 void Writer::Element(const char* tag, Attrs attrs, std::string_view content) {
   Open(tag, attrs);
   out_ += XmlEscaped(content);
   Close(tag);
 }
 
-void Writer::Start(const char* tag, Attrs attrs) {
-  out_ += "<";
-  out_ += tag;
-  for (const auto& [name, value] : attrs) {
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    out_ += XmlEscaped(value);
-    out_ += '"';
-  }
+void Writer::Element(const char* tag, const AttrList& attrs, std::string_view content) {
+  Open(tag, attrs);
+  out_ += XmlEscaped(content);
+  Close(tag);
 }
 
 }  // namespace svg

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quarvel {
 
@@ -20,19 +21,24 @@ namespace svg {
 std::string Num(double v);
 
 using Attrs = std::initializer_list<std::pair<const char*, std::string>>;
+using AttrList = std::vector<std::pair<const char*, std::string>>;
 
 // Appends elements to one document, attributes in the order given.
 class Writer {
  public:
   void Open(const char* tag, Attrs attrs = {});
+  void Open(const char* tag, const AttrList& attrs);
   void Close(const char* tag);
   void Leaf(const char* tag, Attrs attrs);
+  void Leaf(const char* tag, const AttrList& attrs);
   void Element(const char* tag, Attrs attrs, std::string_view content);
+  void Element(const char* tag, const AttrList& attrs, std::string_view content);
   void Raw(std::string_view text) { out_ += text; }
   std::string Take() { return std::move(out_); }
 
  private:
-  void Start(const char* tag, Attrs attrs);
+  template <typename Range>
+  void Start(const char* tag, const Range& attrs);
   std::string out_;
 };
 

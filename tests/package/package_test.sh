@@ -66,10 +66,12 @@ version=$(dpkg-deb -f "$deb" Version)
 names_of() { dpkg-deb -f "$deb" "$1" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//'; }
 names_of Depends >"$work/depends"
 names_of Recommends >"$work/recommends"
-for name in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 zlib1g libstdc++6 libc6 \
+for name in libqt6widgets6 libqt6gui6 libqt6core6 zlib1g libstdc++6 libc6 \
             fonts-wqy-microhei fonts-liberation2 fonts-wine; do
   grep -Fqx "$name" "$work/depends" || fail "Depends lacks $name: $(dpkg-deb -f "$deb" Depends)"
 done
+# The window paints its map and images itself: no SVG renderer.
+! grep -Fqx libqt6svg6 "$work/depends" || fail "Depends still lists libqt6svg6"
 for name in fonts-noto-cjk qt6-translations-l10n; do
   grep -Fqx "$name" "$work/recommends" || fail "Recommends lacks $name"
   ! grep -Fqx "$name" "$work/depends" || fail "$name is a hard dependency"

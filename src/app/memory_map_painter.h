@@ -1,0 +1,43 @@
+#pragma once
+// Paints a laid-out memory map (memory_map_scene.h) with QPainter: the
+// window's own output of the layout `quarvel-cli map` writes as SVG. Texts
+// are measured, shortened and laid out once per text and kept for the
+// repaints that follow.
+
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QString>
+#include <memory>
+
+#include "memory_map/memory_map_scene.h"
+
+class QPainter;
+class QRectF;
+
+namespace quarvel {
+
+// Texts as they are drawn, kept across scenes: an edit changes a few labels
+// and every other text is drawn from here. Fonts and glyphs are cached per
+// thread, so each painting thread keeps its own.
+class SceneTextCache {
+ public:
+  struct Shown {
+    QStaticText text;
+    qreal ascent = 0;
+    qreal width = 0;
+  };
+  QFont Font(SceneFace face, double size, bool bold);
+  const Shown& Get(const SceneText& text);
+
+ private:
+  QHash<QString, QFont> fonts_;
+  QHash<QString, Shown> texts_;
+};
+
+// Paints `area` (in the drawn map's pixels) of `scene` drawn `scale` times
+// its own size.
+void PaintScene(QPainter& painter, const MemoryMapScene& scene, qreal scale, const QRectF& area,
+                SceneTextCache& cache);
+
+}  // namespace quarvel

@@ -1,0 +1,657 @@
+#include "memory_map/memory_map_scene.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "encoding/text_width.h"
+#include "language/language.h"
+#include "platform/path_names.h"
+#include "table/file_name.h"
+
+namespace quarvel {
+
+namespace {
+
+// Drawing units; the document scales to the width it is shown at.
+constexpr double kWidth = 1000;
+constexpr double kRulerTextRight = 104;
+constexpr double kBarX = 112;
+constexpr double kBarWidth = 300;
+constexpr double kBarRight = kBarX + kBarWidth;
+constexpr double kSideX = kBarRight + 6;  // cut tails and overwritten bytes
+constexpr double kSideWidth = 18;
+constexpr double kSideRight = kSideX + kSideWidth;
+constexpr double kLabelX = 458;
+constexpr double kLabelRight = 990;
+constexpr double kMinBarHeight = 420;
+constexpr double kMinTickSpacing = 44;
+
+// Simplified Chinese faces first: a Japanese face would draw the names with
+// Japanese glyph forms.
+constexpr const char* kSans =
+    "Noto Sans CJK SC, Source Han Sans SC, WenQuanYi Micro Hei, Microsoft YaHei, PingFang SC, "
+    "sans-serif";
+constexpr const char* kMono = "DejaVu Sans Mono, Noto Sans Mono, Liberation Mono, Consolas, monospace";
+
+constexpr const char* kInk = "#212121";
+constexpr const char* kMuted = "#616161";
+constexpr const char* kWarnInk = "#c62828";
+constexpr const char* kCutInk = "#b35c00";
+
+struct Palette {
+  const char* fill;
+  const char* stroke;
+};
+constexpr Palette kFilePaint{"#cfe2f6", "#3b78b5"};
+constexpr Palette kLockedPaint{"#e2d7f3", "#6a4c9c"};
+constexpr Palette kFillPaint{"#eeeeee", "#bdbdbd"};
+constexpr Palette kUnwrittenPaint{"#ffffff", "#9e9e9e"};
+constexpr Palette kCutPaint{"#fff0da", "#e08a1e"};
+constexpr Palette kOverwrittenPaint{"#fde2e2", "#c62828"};
+constexpr const char* kHighlight = "#f57c00";
+constexpr const char* kHighlightBack = "#fff3cf";
+
+// --- numbers and texts ---
+
+std::string Hex(uint64_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  char buffer[18];
+  int n = 0;
+  do {
+    buffer[n++] = digits[v & 0xF];
+    v >>= 4;
+  } while (v);
+  while (n < 8) buffer[n++] = '0';
+  std::string s = "0x";
+  while (n) s += buffer[--n];
+  return s;
+}
+
+std::string HumanSize(uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  const char* units[] = {"KiB", "MiB", "GiB"};
+  uint64_t unit = 1024;
+  int u = 0;
+  while (u < 2 && bytes >= unit * 1024) {
+    unit *= 1024;
+    ++u;
+  }
+  const uint64_t tenths = (bytes * 10 + unit / 2) / unit;
+  std::string s = std::to_string(tenths / 10);
+  if (tenths % 10) s += "." + std::to_string(tenths % 10);
+  return s + " " + units[u];
+}
+
+// Inclusive, as addresses are read: 0x00000800–0x00000FFF.
+std::string RangeText(uint64_t start, uint64_t end) {
+  if (end <= start) return Hex(start);
+  return Hex(start) + "–" + Hex(end - 1);
+}
+
+std::string ShownPath(const std::string& path) { return PrintableName(path); }
+
+std::string BaseName(const std::string& path) {
+  const std::string shown = ShownPath(path);
+  const size_t start = FileNameStart(shown);
+  if (start == shown.size()) return shown;
+  return shown.substr(start);
+}
+
+// --- the layout ---
+
+struct Line {
+  std::string text;
+  double size = 12;
+  const char* color = kInk;
+  bool bold = false;
+  bool padlock = false;  // a padlock drawn in front of the text
+};
+
+double LineHeight(const Line& line) { return line.size + 4; }
+
+struct Label {
+  enum class Kind { File, Region } kind = Kind::File;
+  int index = 0;  // file or region
+  uint64_t address = 0;
+  std::vector<Line> lines;
+  double top = 0;
+  double Height() const {
+    double h = 6;
+    for (const Line& l : lines) h += LineHeight(l);
+    return h;
+  }
+};
+
+class Layout {
+ public:
+  Layout(const MemoryMap& map, const MemoryMapSvgOptions& options) : map_(map), options_(options) {
+    // What belongs to each file, gathered once: the drawing visits every
+    // file, and walking all regions for each would cost rows × regions.
+    regionsOf_.resize(map_.files.size());
+    lostOf_.resize(map_.files.size());
+    overlapsOf_.resize(map_.files.size());
+    for (size_t r = 0; r < map_.regions.size(); ++r) {
+      const ImageRegion& region = map_.regions[r];
+      if (region.kind == ImageRegion::Kind::File && region.file >= 0)
+        regionsOf_[region.file].push_back(static_cast<int>(r));
+    }
+    for (size_t l = 0; l < map_.lost.size(); ++l)
+      if (map_.lost[l].file >= 0) lostOf_[map_.lost[l].file].push_back(static_cast<int>(l));
+    for (size_t o = 0; o < map_.overlaps.size(); ++o) {
+      overlapsOf_[map_.overlaps[o].first].push_back(static_cast<int>(o));
+      if (map_.overlaps[o].second != map_.overlaps[o].first)
+        overlapsOf_[map_.overlaps[o].second].push_back(static_cast<int>(o));
+    }
+  }
+
+  MemoryMapScene Run() {
+    PlanHeader();
+    PlanLabels();
+    PlanScale();
+    StackLabels();
+    const double legendTop = std::max(mapTop_ + barHeight_, labelsBottom_) + 28;
+    scene_.width = kWidth;
+    scene_.height = legendTop + 34;
+    scene_.title = Translated("内存映射图");
+    scene_.background = "#ffffff";
+    DrawHeader();
+    if (!map_.files.empty() || map_.imageEnd > 0) {
+      DrawRuler();
+      DrawRegions();
+      DrawFiles();
+      DrawLost();
+      DrawOverlaps();
+      DrawHighlight();
+      DrawLabels();
+    }
+    DrawLegend(legendTop);
+    return std::move(scene_);
+  }
+
+ private:
+  void Add(SceneItem item) { scene_.items.push_back(std::move(item)); }
+  void Open(std::vector<std::pair<const char*, std::string>> attrs) {
+    Add(SceneGroup{std::move(attrs)});
+  }
+  void Close() { Add(SceneGroupEnd{}); }
+  void Title(std::string text) { Add(SceneTitle{std::move(text)}); }
+
+  void TextLine(const Line& line, double x, double baseline, double maxWidth, const char* cls = nullptr) {
+    double textX = x;
+    if (line.padlock) {
+      Add(ScenePadlock{x, baseline, line.size, line.color});
+      textX += line.size * 0.95;
+      maxWidth -= line.size * 0.95;
+    }
+    SceneText text;
+    text.cls = cls ? cls : "line";
+    text.x = textX;
+    text.y = baseline;
+    text.size = line.size;
+    text.bold = line.bold;
+    text.color = line.color;
+    text.text = line.text;
+    text.maxWidth = maxWidth;
+    Add(std::move(text));
+  }
+
+  double Y(uint64_t address) const {
+    if (map_.mapEnd == 0) return mapTop_;
+    return mapTop_ + static_cast<double>(address) / static_cast<double>(map_.mapEnd) * barHeight_;
+  }
+
+  std::string Quoted(int file, double maxWidth = 240, double size = 12) const {
+    return "“" + Elided(BaseName(map_.files[file].placement.path), size, maxWidth) + "”";
+  }
+
+  void PlanHeader() {
+    header_.push_back({Translated("内存映射图"), 20, kInk, true});
+    std::string summary = map_.insertMode ? "文件插入" : "文件截断";
+    summary += " · " + std::to_string(map_.files.size()) + " 个文件 · 映像 " + Hex(map_.imageEnd) +
+               " 字节（" + HumanSize(map_.imageEnd) + "） · 地址按重建后计算";
+    header_.push_back({Translated(summary), 13, kMuted});
+    if (map_.files.empty()) header_.push_back({Translated("列表中没有文件。"), 13, kMuted});
+    if (map_.rebuildStopped)
+      header_.push_back({Translated("重建地址在锁定文件重叠处停止：文件按合并实际写入的位置绘制。"), 13,
+                         kWarnInk, true});
+    for (const FileOverlap& o : map_.overlaps) {
+      header_.push_back({Translated("重叠：" + Quoted(o.first, 300, 13) + " 与 " + Quoted(o.second, 300, 13) +
+                                    " 同占 " + RangeText(o.start, o.end)),
+                         13, kWarnInk, true});
+    }
+    double y = 14;
+    for (const Line& l : header_) y += LineHeight(l) + 4;
+    mapTop_ = y + 18;
+  }
+
+  void PlanLabels() {
+    std::vector<int> order(map_.files.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return map_.files[a].placement.offset < map_.files[b].placement.offset;
+    });
+    for (int f : order) labels_.push_back(FileLabel(f));
+    for (int r = 0; r < static_cast<int>(map_.regions.size()); ++r) {
+      const ImageRegion& region = map_.regions[r];
+      if (region.kind == ImageRegion::Kind::File) continue;
+      Label label;
+      label.kind = Label::Kind::Region;
+      label.index = r;
+      label.address = region.start;
+      const std::string range = RangeText(region.start, region.end) + "（" +
+                                Hex(region.end - region.start) + " 字节，" +
+                                HumanSize(region.end - region.start) + "）";
+      label.lines.push_back({Translated((region.kind == ImageRegion::Kind::Fill ? "填充 " : "未写入 ") + range +
+                                        (region.kind == ImageRegion::Kind::Fill ? "" : "，读出为 0x00")),
+                             12, kMuted});
+      labels_.push_back(std::move(label));
+    }
+    // Address order; at one address the fill before a file comes first.
+    std::stable_sort(labels_.begin(), labels_.end(), [](const Label& a, const Label& b) {
+      if (a.address != b.address) return a.address < b.address;
+      return a.kind == Label::Kind::Region && b.kind == Label::Kind::File;
+    });
+  }
+
+  Label FileLabel(int f) const {
+    const MapFile& file = map_.files[f];
+    const PlannedFile& p = file.placement;
+    Label label;
+    label.kind = Label::Kind::File;
+    label.index = f;
+    label.address = p.offset;
+    label.lines.push_back({BaseName(p.path), 14, kInk, true, p.locked});
+    const uint32_t length = p.reportedLength;
+    std::string details = "偏移 " + Hex(p.offset) + " · 长度 " + Hex(length) + "（" +
+                          HumanSize(length) + "）";
+    if (p.locked) details += " · 锁定";
+    details += " · 第 " + std::to_string(file.sourceRow) + " 行";
+    label.lines.push_back({Translated(details), 12, kMuted});
+    if (file.missing) label.lines.push_back({Translated("文件不存在或无法读取，按空文件合并"), 12, kCutInk});
+    for (int l : lostOf_[f]) {
+      const LostBytes& lost = map_.lost[l];
+      if (lost.why == LostBytes::Why::Cut) {
+        label.lines.push_back({Translated("截断：末尾 " + Hex(lost.end - lost.start) + " 字节不写入（" +
+                                          RangeText(lost.start, lost.end) + "）"),
+                               12, kCutInk});
+      } else {
+        const std::string by = lost.by < 0 ? "被填充覆盖：" : "被 " + Quoted(lost.by, 200) + " 覆盖：";
+        label.lines.push_back({Translated(by + RangeText(lost.start, lost.end)), 12, kWarnInk});
+      }
+    }
+    for (int i : overlapsOf_[f]) {
+      const FileOverlap& o = map_.overlaps[i];
+      const int other = o.first == f ? o.second : o.first;
+      label.lines.push_back({Translated("重叠：与 " + Quoted(other, 200) + " 同占 " + RangeText(o.start, o.end)),
+                             12, kWarnInk, true});
+    }
+    return label;
+  }
+
+  void PlanScale() {
+    double total = 0;
+    for (const Label& l : labels_) total += l.Height() + 4;
+    barHeight_ = map_.mapEnd == 0 ? std::max(total, 24.0) : std::max(total, kMinBarHeight);
+  }
+
+  double AnchorY(const Label& label) const {
+    if (label.kind == Label::Kind::File) {
+      const PlannedFile& p = map_.files[label.index].placement;
+      const double top = Y(p.offset), bottom = Y(uint64_t{p.offset} + p.size);
+      return top + std::min((bottom - top) / 2, 9.0);
+    }
+    const ImageRegion& r = map_.regions[label.index];
+    const double top = Y(r.start), bottom = Y(r.end);
+    return top + std::min((bottom - top) / 2, 9.0);
+  }
+
+  // Labels keep their address order without overlapping and sit as close to
+  // their blocks as that allows: a crowd of small files spreads above and
+  // below its place rather than only downwards. With the room each label
+  // needs taken out, the tops must not decrease; the closest such tops are
+  // the running means of the pool-adjacent-violators algorithm.
+  void StackLabels() {
+    struct Pool {
+      double sum;
+      int count;
+      double Mean() const { return sum / count; }
+    };
+    std::vector<Pool> pools;
+    std::vector<double> before(labels_.size());
+    double room = 0;
+    for (size_t i = 0; i < labels_.size(); ++i) {
+      before[i] = room;
+      pools.push_back({AnchorY(labels_[i]) - 12 - room, 1});
+      while (pools.size() > 1 && pools[pools.size() - 2].Mean() > pools.back().Mean()) {
+        pools[pools.size() - 2].sum += pools.back().sum;
+        pools[pools.size() - 2].count += pools.back().count;
+        pools.pop_back();
+      }
+      room += labels_[i].Height() + 4;
+    }
+    size_t i = 0;
+    for (const Pool& pool : pools) {
+      const double top = std::max(pool.Mean(), mapTop_ - 8);
+      for (int k = 0; k < pool.count; ++k, ++i) labels_[i].top = top + before[i];
+    }
+    labelsBottom_ = labels_.empty() ? mapTop_ : labels_.back().top + labels_.back().Height() + 4;
+  }
+
+  void DrawHeader() {
+    Open({{"class", "summary"}});
+    double y = 14;
+    for (const Line& l : header_) {
+      y += LineHeight(l);
+      TextLine(l, 16, y, kWidth - 32, l.color == kWarnInk ? "warning" : "line");
+      y += 4;
+    }
+    Close();
+  }
+
+  void DrawRuler() {
+    Open({{"class", "ruler"}, {"font-family", kMono}, {"font-size", "11"}, {"fill", kMuted}});
+    const double bottom = Y(map_.mapEnd);
+    Add(SceneLine{nullptr, kBarX, mapTop_, kBarX, bottom, kMuted, 1, nullptr});
+    auto tick = [&](uint64_t address, bool major) {
+      const double y = Y(address);
+      Add(SceneLine{nullptr, kBarX - (major ? 8 : 4), y, kBarX, y, kMuted, 1, nullptr});
+      if (major) {
+        SceneText text;
+        text.cls = "tick";
+        text.x = kRulerTextRight - 6;
+        text.y = y + 4;
+        text.anchor = SceneText::Anchor::End;
+        text.size = 11;
+        text.color = kMuted;
+        text.face = SceneFace::Mono;
+        text.text = Hex(address);
+        text.ownFont = false;
+        text.ownColor = false;
+        Add(std::move(text));
+      }
+    };
+    // Ticks at multiples of a power of two, as round in hexadecimal as the
+    // height allows; the end address is always written.
+    uint64_t step = 1;
+    const double ticksThatFit = std::max(1.0, barHeight_ / kMinTickSpacing);
+    while (static_cast<double>(map_.mapEnd) / static_cast<double>(step) > ticksThatFit) step *= 2;
+    for (uint64_t a = 0; map_.mapEnd > 0 && a < map_.mapEnd; a += step) {
+      if (Y(map_.mapEnd) - Y(a) < 16) break;
+      tick(a, true);
+      if (step >= 2 && Y(a + step / 2) - Y(a) >= 10 && a + step / 2 < map_.mapEnd)
+        tick(a + step / 2, false);
+    }
+    tick(map_.mapEnd, true);
+    Close();
+  }
+
+  void RegionRect(uint64_t start, uint64_t end, double x, double w, const Palette& paint,
+                  const char* cls, double minHeight = 1.5, const char* dash = nullptr) {
+    const double top = Y(start);
+    SceneRect rect;
+    rect.cls = cls;
+    rect.x = x;
+    rect.y = top;
+    rect.w = w;
+    rect.h = std::max(Y(end) - top, minHeight);
+    rect.fill = paint.fill;
+    rect.stroke = paint.stroke;
+    rect.dash = dash;
+    Add(rect);
+  }
+
+  void DrawRegions() {
+    Open({{"class", "fills"}});
+    for (const ImageRegion& r : map_.regions) {
+      if (r.kind == ImageRegion::Kind::File) continue;
+      const bool fill = r.kind == ImageRegion::Kind::Fill;
+      Open({{"class", fill ? "fill" : "unwritten"}, {"data-start", Hex(r.start)}, {"data-end", Hex(r.end)}});
+      Title(Translated((fill ? "填充 " : "未写入 ") + RangeText(r.start, r.end)));
+      RegionRect(r.start, r.end, kBarX, kBarWidth, fill ? kFillPaint : kUnwrittenPaint, "area", 1.5,
+                 fill ? nullptr : "4 3");
+      const double h = Y(r.end) - Y(r.start);
+      if (h >= 18) {
+        SceneText text;
+        text.x = kBarX + kBarWidth / 2;
+        text.y = Y(r.start) + h / 2 + 4;
+        text.anchor = SceneText::Anchor::Middle;
+        text.color = kMuted;
+        text.text = Translated(fill ? "填充" : "未写入");
+        text.ownFont = false;
+        Add(std::move(text));
+      }
+      Close();
+    }
+    Close();
+  }
+
+  void DrawFiles() {
+    Open({{"class", "files"}});
+    for (int f = 0; f < static_cast<int>(map_.files.size()); ++f) {
+      const MapFile& file = map_.files[f];
+      const PlannedFile& p = file.placement;
+      const Palette& paint = p.locked ? kLockedPaint : kFilePaint;
+      const bool highlighted = options_.highlightRow != 0 && file.sourceRow == options_.highlightRow;
+      Open({{"class", "file"},
+            {"data-row", std::to_string(file.sourceRow)},
+            {"data-offset", Hex(p.offset)},
+            {"data-size", Hex(p.size)},
+            {"data-length", Hex(p.reportedLength)},
+            {"data-locked", p.locked ? "true" : "false"},
+            {"data-highlight", highlighted ? "true" : "false"}});
+      Title(ShownPath(p.path));
+      const ImageRegion* tallest = nullptr;
+      for (int i : regionsOf_[f]) {
+        const ImageRegion& r = map_.regions[i];
+        RegionRect(r.start, r.end, kBarX, kBarWidth, paint, "block");
+        if (!tallest || r.end - r.start > tallest->end - tallest->start) tallest = &r;
+      }
+      if (!tallest) {
+        // Nothing of it in the image: empty, or every byte replaced.
+        const double y = Y(p.offset);
+        Add(SceneLine{"marker", kBarX, y, kBarRight, y, paint.stroke, 2, nullptr});
+      } else {
+        const double top = Y(tallest->start), h = Y(tallest->end) - top;
+        if (h >= 19) {
+          Line name{BaseName(p.path), 13, kInk, true, p.locked};
+          TextLine(name, kBarX + 8, top + 15, kBarWidth - 16, "name");
+          if (h >= 36) {
+            TextLine({Hex(p.offset) + " · " + Hex(p.reportedLength), 11, kMuted}, kBarX + 8, top + 30,
+                     kBarWidth - 16, "detail");
+          }
+        }
+      }
+      Close();
+    }
+    if (map_.imageEnd < map_.mapEnd) {
+      const double y = Y(map_.imageEnd);
+      Add(SceneLine{"image-end", kBarX, y, kSideRight, y, kInk, 1, "6 3"});
+    }
+    Close();
+  }
+
+  void DrawLost() {
+    Open({{"class", "lost"}});
+    for (const LostBytes& lost : map_.lost) {
+      const bool cut = lost.why == LostBytes::Why::Cut;
+      const Palette& paint = cut ? kCutPaint : kOverwrittenPaint;
+      const std::string name = BaseName(map_.files[lost.file].placement.path);
+      Open({{"class", cut ? "cut" : "overwritten"},
+            {"data-row", std::to_string(map_.files[lost.file].sourceRow)},
+            {"data-start", Hex(lost.start)},
+            {"data-end", Hex(lost.end)}});
+      Title(Translated(name + (cut ? " 截断，不写入：" : " 被覆盖：") + RangeText(lost.start, lost.end)));
+      RegionRect(lost.start, lost.end, kSideX, kSideWidth, paint, "part", 2);
+      const double top = Y(lost.start), h = std::max(Y(lost.end) - top, 2.0);
+      if (h >= 6) Add(SceneHatch{kSideX, top, kSideWidth, h, 6, paint.stroke});
+      Close();
+    }
+    Close();
+  }
+
+  void DrawOverlaps() {
+    Open({{"class", "overlaps"}});
+    for (const FileOverlap& o : map_.overlaps) {
+      Open({{"class", "overlap"},
+            {"data-rows", std::to_string(map_.files[o.first].sourceRow) + " " +
+                              std::to_string(map_.files[o.second].sourceRow)},
+            {"data-start", Hex(o.start)},
+            {"data-end", Hex(o.end)}});
+      Title(Translated("重叠：" + Quoted(o.first) + " 与 " + Quoted(o.second) + " 同占 " +
+                       RangeText(o.start, o.end)));
+      const double top = Y(o.start), h = std::max(Y(o.end) - top, 3.0);
+      SceneRect rect;
+      rect.x = kBarX - 3;
+      rect.y = top;
+      rect.w = kSideRight - kBarX + 6;
+      rect.h = h;
+      rect.fill = kWarnInk;
+      rect.fillOpacity = 0.18;
+      rect.stroke = kWarnInk;
+      rect.strokeWidth = 2;
+      Add(rect);
+      Close();
+    }
+    Close();
+  }
+
+  // Frames what the file put into the image and what of it stays out, not
+  // its whole length, which may run over other files.
+  void DrawHighlight() {
+    if (options_.highlightRow == 0) return;
+    for (int f = 0; f < static_cast<int>(map_.files.size()); ++f) {
+      const MapFile& file = map_.files[f];
+      if (file.sourceRow != options_.highlightRow) continue;
+      Open({{"class", "highlight"}, {"data-row", std::to_string(file.sourceRow)},
+            {"fill", "none"}, {"stroke", kHighlight}, {"stroke-width", "3"}});
+      auto frame = [&](uint64_t start, uint64_t end, double x, double w) {
+        const double top = Y(start), h = std::max(Y(end) - top, 2.0);
+        SceneRect rect;
+        rect.x = x - 3;
+        rect.y = top - 2;
+        rect.w = w + 6;
+        rect.h = h + 4;
+        rect.stroke = kHighlight;
+        rect.strokeWidth = 3;
+        rect.paintFromGroup = true;
+        Add(rect);
+      };
+      for (int i : regionsOf_[f]) frame(map_.regions[i].start, map_.regions[i].end, kBarX, kBarWidth);
+      if (regionsOf_[f].empty()) frame(file.placement.offset, file.placement.offset, kBarX, kBarWidth);
+      for (int l : lostOf_[f]) frame(map_.lost[l].start, map_.lost[l].end, kSideX, kSideWidth);
+      Close();
+    }
+  }
+
+  void DrawLabels() {
+    Open({{"class", "labels"}});
+    for (const Label& l : labels_) {
+      const bool isFile = l.kind == Label::Kind::File;
+      const bool highlighted = isFile && options_.highlightRow != 0 &&
+                               map_.files[l.index].sourceRow == options_.highlightRow;
+      if (isFile) {
+        Open({{"class", "label"},
+              {"data-row", std::to_string(map_.files[l.index].sourceRow)},
+              {"data-highlight", highlighted ? "true" : "false"}});
+      } else {
+        Open({{"class", "label"}, {"data-start", Hex(map_.regions[l.index].start)}});
+      }
+      const double anchor = AnchorY(l);
+      const double firstMid = l.top + 3 + LineHeight(l.lines.front()) / 2 + 2;
+      Add(ScenePolyline{{{kSideRight + 2, anchor}, {kLabelX - 14, anchor}, {kLabelX - 4, firstMid}},
+                        "#9e9e9e", 0.8});
+      if (highlighted) {
+        SceneRect back;
+        back.x = kLabelX - 4;
+        back.y = l.top;
+        back.w = kLabelRight - kLabelX + 8;
+        back.h = l.Height();
+        back.rx = 3;
+        back.fill = kHighlightBack;
+        back.stroke = kHighlight;
+        back.strokeWidth = 1.5;
+        Add(back);
+      }
+      double y = l.top + 3;
+      for (const Line& line : l.lines) {
+        y += LineHeight(line);
+        TextLine(line, kLabelX, y - 4, kLabelRight - kLabelX, line.color == kWarnInk ? "warning" : "line");
+      }
+      Close();
+    }
+    Close();
+  }
+
+  void DrawLegend(double top) {
+    struct Item {
+      const Palette* paint;
+      const char* text;
+      bool hatch;
+    };
+    static const Palette overlapPaint{"#f6d5d5", kWarnInk};
+    static const Palette highlightPaint{"#ffffff", kHighlight};
+    const Item items[] = {
+        {&kFilePaint, "文件", false},         {&kLockedPaint, "锁定文件", false},
+        {&kFillPaint, "填充", false},         {&kCutPaint, "截断（不写入）", true},
+        {&kOverwrittenPaint, "被覆盖", true}, {&overlapPaint, "重叠", false},
+        {&highlightPaint, "当前行", false},
+    };
+    Open({{"class", "legend"}});
+    double x = 16;
+    for (const Item& item : items) {
+      SceneRect swatch;
+      swatch.x = x;
+      swatch.y = top;
+      swatch.w = 22;
+      swatch.h = 12;
+      swatch.fill = item.paint->fill;
+      swatch.stroke = item.paint->stroke;
+      swatch.strokeWidth = item.paint == &highlightPaint ? 2.5 : 1;
+      Add(swatch);
+      if (item.hatch) Add(SceneHatch{x, top, 22, 12, 6, item.paint->stroke});
+      SceneText text;
+      text.x = x + 28;
+      text.y = top + 11;
+      text.color = kInk;
+      text.text = Translated(item.text);
+      text.ownFont = false;
+      x += 28 + TextWidth(text.text, 12) + 22;
+      Add(std::move(text));
+    }
+    Close();
+  }
+
+  const MemoryMap& map_;
+  const MemoryMapSvgOptions& options_;
+  std::vector<std::vector<int>> regionsOf_;   // file regions by file
+  std::vector<std::vector<int>> lostOf_;      // lost bytes by file
+  std::vector<std::vector<int>> overlapsOf_;  // overlaps by file
+  MemoryMapScene scene_;
+  std::vector<Line> header_;
+  std::vector<Label> labels_;
+  double mapTop_ = 0;
+  double barHeight_ = 0;
+  double labelsBottom_ = 0;
+};
+
+}  // namespace
+
+const char* SceneFaceList(SceneFace face) { return face == SceneFace::Mono ? kMono : kSans; }
+
+MemoryMapScene LayOutMemoryMap(const MemoryMap& map, const MemoryMapSvgOptions& options) {
+  return Layout(map, options).Run();
+}
+
+std::vector<SceneSegment> HatchStrokes(const SceneHatch& hatch) {
+  const double x = hatch.x, y = hatch.y, w = hatch.w, h = hatch.h;
+  std::vector<SceneSegment> strokes;
+  for (double t = hatch.spacing / 2; t < w + h; t += hatch.spacing) {
+    strokes.push_back({t <= h ? x : x + t - h, t <= h ? y + t : y + h, t <= w ? x + t : x + w,
+                       t <= w ? y : y + t - w});
+  }
+  return strokes;
+}
+
+}  // namespace quarvel
