@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
     FileTable table;
     SetUpTable(table);
     bool loaded = false;
-    std::string error;
+    Message error;
     double seconds = 0;
     const Usage load = Measure(
         [&] {
@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(load.peak) / file, beyondTable,
                 static_cast<double>(load.peak) / static_cast<double>(std::max<uint64_t>(read.peak, 1)),
                 seconds, met ? "" : "  over the target");
-    if (!loaded) std::printf("  NOT LOADED: %s\n", error.c_str());
+    if (!loaded) std::printf("  NOT LOADED: %s\n", Worded(error, Language::Chinese).c_str());
     fs::remove(path);
   }
   std::printf("  target: a load adds at most %.1f x the file besides the table: %s\n", kTargetRatio,

@@ -107,7 +107,7 @@ void Merge(const FileTable& table, const std::string& out) {
   options.progress = [&calls](uint64_t, uint64_t) { return ++calls != 0; };
   const quarvel::MergeResult result = quarvel::MergeImage(table, out, options);
   if (!result.ok) {
-    std::fprintf(stderr, "merge failed: %s\n", result.message.c_str());
+    std::fprintf(stderr, "merge failed: %s\n", Worded(result.message, quarvel::Language::Chinese).c_str());
     std::exit(1);
   }
 }

@@ -41,7 +41,7 @@ std::vector<int> RowsToWrite(const FileTable& table) {
 std::string CheckCfgInput(std::string_view data) {
   FileTable table;
   SetUpTable(table);
-  std::string error;
+  Message error;
   if (!ReadCfg(table, data, &error)) return error.empty() ? "a failure without a reason" : "";
   if (table.RowCount() < 2 || table.RowCount() > kCfgMaxRows) return "row count out of range";
 
@@ -51,7 +51,7 @@ std::string CheckCfgInput(std::string_view data) {
   const std::vector<int> rows = RowsToWrite(table);
   const std::string written = WriteCfgRows(table, rows);
   FileTable again;
-  if (!ReadCfg(again, written, &error)) return "a written table does not read back: " + error;
+  if (!ReadCfg(again, written, &error)) return "a written table does not read back: " + Worded(error, Language::Chinese);
   if (again.RowCount() != table.RowCount()) return "the row count changes when read back";
   if (WriteCfgRows(again, rows) != written) return "writing a table read back changes the file";
   for (size_t i = 0, r = 0; r < static_cast<size_t>(again.RowCount()); ++r) {

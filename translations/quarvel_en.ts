@@ -25,6 +25,19 @@
     </message>
 </context>
 <context>
+    <name>quarvel::MessageBox</name>
+    <message>
+        <location filename="../src/app/message_box.cpp" line="+60"/>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::MergeProgress</name>
     <message>
         <location filename="../src/app/merge_progress.cpp" line="+13"/>

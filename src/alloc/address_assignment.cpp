@@ -17,13 +17,17 @@ uint32_t OffsetOf(const FileTable& table, int row) {
 
 }  // namespace
 
-std::string LockedFileText(const LockedFile& file) {
-  const std::string start = "0x" + FormatHex(file.offset, 8);
-  if (file.size == 0) return "\"" + file.path + "\" " + start + " (0 字节)";
+Message LockedFileMessage(const LockedFile& file) {
+  const std::string start = "\"" + file.path + "\" 0x" + FormatHex(file.offset, 8);
+  if (file.size == 0) return Message("{} (0 字节)", start);
   const uint64_t last = uint64_t{file.offset} + file.size - 1;
   char end[24];
   std::snprintf(end, sizeof end, "0x%08" PRIX64, last);
-  return "\"" + file.path + "\" " + start + "-" + end;
+  return Message(kMsgAsItIs, start + "-" + end);
+}
+
+Message OverlapMessage(const LockedFile& earlier, const LockedFile& later) {
+  return Message("相邻两个锁定文件地址空间不允许重叠。 {} 与 {}", LockedFileMessage(earlier), LockedFileMessage(later));
 }
 
 bool UpdateAddresses(FileTable& table, bool insertMode, bool check, const OverlapWarning& warn,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "language/message.h"
 #include "table/file_table.h"
 
 namespace quarvel {
@@ -28,7 +29,10 @@ struct LockedOverlap {
 
 // A locked file as the user reads it: its name and the addresses it takes,
 // "\"boot.bin\" 0x00000000-0x00000FFF" ("(0 字节)" for an empty one).
-std::string LockedFileText(const LockedFile& file);
+Message LockedFileMessage(const LockedFile& file);
+
+// Two overlapping locked files on one line, as a terminal prints them.
+Message OverlapMessage(const LockedFile& earlier, const LockedFile& later);
 
 // Called when two adjacent locked files overlap; the window shows its warning
 // box and takes the focus, a terminal prints the message.

@@ -10,8 +10,8 @@ namespace {
 
 // The overlap warning, with the two files and their addresses under it.
 void ShowOverlapWarning(QWidget* owner, const LockedOverlap& overlap) {
-  ShowMessageBox(owner, QString::fromUtf8(kMsgLockedOverlap), TForm1::tr("警告"), BoxIcon::Warning,
-                 QString::fromStdString(LockedFileText(overlap.earlier) + "\n" + LockedFileText(overlap.later)));
+  ShowMessageBox(owner, Message(kMsgLockedOverlap), TForm1::tr("警告"), BoxIcon::Warning,
+                 Message("{}\n{}", LockedFileMessage(overlap.earlier), LockedFileMessage(overlap.later)));
 }
 
 }  // namespace

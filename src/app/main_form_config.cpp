@@ -16,16 +16,16 @@ namespace {
 
 const QString kCfgFilter = QStringLiteral("Config File (*.Cfg)|*.Cfg|Any file (*.*)|*.*");
 
-// The core's reason, for the box's detail text.
-bool Reported(bool ok, const std::string& reason, QString* why) {
-  if (!ok && why) *why = QString::fromStdString(reason);
+// The core's reason in the user's language, for the box's detail text.
+bool Reported(bool ok, const Message& reason, QString* why) {
+  if (!ok && why) *why = QString::fromStdString(Worded(reason));
   return ok;
 }
 
 }  // namespace
 
 bool TForm1::LoadCfgFile(const QString& fileName, QString* why) {
-  std::string reason;
+  Message reason;
   return Reported(quarvel::LoadCfgFile(table_, CorePath(fileName), &reason), reason, why);
 }
 
@@ -35,7 +35,7 @@ bool TForm1::LoadCfgFile(const QString& fileName, QString* why) {
 // names are written for the new folder; the table then reads them from
 // there too, as from a file just opened.
 bool TForm1::SaveCfgFile(const QString& fileName, QString* why) {
-  std::string reason;
+  Message reason;
   if (!Reported(quarvel::SaveCfgFile(table_, CorePath(fileName), kCfgTableId, &reason), reason, why)) return false;
   RebaseSourcePaths(table_, FolderOf(CorePath(fileName)));
   return true;
@@ -49,7 +49,7 @@ void TForm1::acOpenCfgExecute() {
   if (!OpenDialog->Execute(this)) return;
   FCfgFileName = OpenDialog->FileName;
   if (QString why; !LoadCfgFile(FCfgFileName, &why)) {
-    ShowMessageBox(this, QString::fromUtf8(kMsgCannotOpenCfg), tr("错误"), BoxIcon::Error, why);
+    ShowMessageBox(this, QString::fromStdString(Worded(Message(kMsgCannotOpenCfg))), tr("错误"), BoxIcon::Error, why);
   }
 }
 
@@ -62,7 +62,7 @@ void TForm1::acSaveCfgExecute() {
   if (!SaveDialog->Execute(this)) return;
   FCfgFileName = SaveDialog->FileName;
   if (QString why; !SaveCfgFile(FCfgFileName, &why)) {
-    ShowMessageBox(this, QString::fromUtf8(kMsgCannotSaveCfg), tr("错误"), BoxIcon::Error, why);
+    ShowMessageBox(this, QString::fromStdString(Worded(Message(kMsgCannotSaveCfg))), tr("错误"), BoxIcon::Error, why);
   }
 }
 

@@ -37,7 +37,7 @@ void TForm1::acMergeExecute() {
   // would be: the merge refuses it, so it is named now, with its line.
   for (const UnreadableSource& source : missing) {
     if (const SourceLayout layout = ReadSourceLayout(source.path); !layout.error.empty()) {
-      ShowMessageBox(this, QString::fromStdString(layout.error), tr("错误"), BoxIcon::Error);
+      ShowMessageBox(this, Message(layout.error), tr("错误"), BoxIcon::Error);
       return;
     }
   }
@@ -75,8 +75,7 @@ bool TForm1::MergeToFile(const QString& targetPath) {
   }
   // A cancelled merge was the user's own choice and needs no box.
   if (!result.ok && !result.cancelled) {
-    ShowMessageBox(this, QString::fromStdString(result.message), tr("错误"),
-                   BoxIcon::Error);
+    ShowMessageBox(this, result.message, tr("错误"), BoxIcon::Error);
   }
   return result.ok;
 }

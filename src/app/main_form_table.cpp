@@ -126,7 +126,7 @@ void TForm1::AddBinFile(const QString& fileName, uint32_t offset, bool lock) {
 void TForm1::AddPath(const std::string& path, uint32_t offset, bool lock, bool cameAsText) {
   // An Intel HEX, S-record or ELF file goes to its own lowest address unless
   // the lock box puts it at the typed offset.
-  std::string refusal;
+  Message refusal;
   AddOutcome outcome = quarvel::AddBinFile(table_, path, offset, lock, 0, &refusal);
   // A name from the browse dialog or the path box that was not UTF-8 on disk
   // now holds U+FFFD and names no file: say why rather than that it is missing.
@@ -136,21 +136,20 @@ void TForm1::AddPath(const std::string& path, uint32_t offset, bool lock, bool c
   }
   switch (outcome) {
     case AddOutcome::TooManyFiles:
-      ShowMessageBox(this, Q(kMsgTooManyFiles), tr("警告"), BoxIcon::Error);
+      ShowMessageBox(this, Message(kMsgTooManyFiles), tr("警告"), BoxIcon::Error);
       TakeFocus();
       return;
     case AddOutcome::FileMissing:
-      ShowMessageBox(this, Q(kMsgFileMissing), tr("错误"), BoxIcon::Error);
+      ShowMessageBox(this, Message(kMsgFileMissing), tr("错误"), BoxIcon::Error);
       TakeFocus();
       return;
     case AddOutcome::NameNotUtf8:
     case AddOutcome::NameHasControl:
-      ShowMessageBox(this, Q(NameRefusalMessage(outcome, path)), tr("错误"),
-                     BoxIcon::Error);
+      ShowMessageBox(this, NameRefusalMessage(outcome, path), tr("错误"), BoxIcon::Error);
       TakeFocus();
       return;
     case AddOutcome::SourceRefused:
-      ShowMessageBox(this, Q(refusal), tr("错误"), BoxIcon::Error);
+      ShowMessageBox(this, refusal, tr("错误"), BoxIcon::Error);
       TakeFocus();
       return;
     case AddOutcome::Added:
@@ -169,7 +168,7 @@ void TForm1::SetRowData(int index, const QString& fileName, uint32_t offset, boo
 // Paths arrive whole: a path cut to a fixed length would name another file.
 void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
   if (!DropFitsLimit(table_, static_cast<int>(paths.size()))) {
-    ShowMessageBox(this, Q(kMsgDropTooMany), tr("警告"), BoxIcon::Warning);
+    ShowMessageBox(this, Message(kMsgDropTooMany), tr("警告"), BoxIcon::Warning);
     TakeFocus();
     return;
   }

@@ -1,5 +1,6 @@
 #include "app/message_box.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,13 +41,8 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
     case BoxIcon::Error: qtIcon = QMessageBox::Critical; break;
     case BoxIcon::Information: qtIcon = QMessageBox::Information; break;
   }
-  // Messages and reasons of the core arrive in Chinese; the user reads them
-  // in their language.
-  const auto shown = [](const QString& chinese) {
-    return QString::fromStdString(Translated(chinese.toStdString()));
-  };
-  PlacedMessageBox box(qtIcon, caption, shown(text), QMessageBox::Ok, owner);
-  box.setInformativeText(shown(detail));
+  PlacedMessageBox box(qtIcon, caption, text, QMessageBox::Ok, owner);
+  box.setInformativeText(detail);
   // A detail names a file by its full path: room for a good part of it on
   // one line, not a column a few words wide under a short message.
   if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
@@ -54,10 +50,15 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
   box.exec();
 }
 
+void ShowMessageBox(QWidget* owner, const Message& text, const QString& caption, BoxIcon icon,
+                    const Message& detail) {
+  ShowMessageBox(owner, QString::fromStdString(Worded(text)), caption, icon, QString::fromStdString(Worded(detail)));
+}
+
 bool AskQuestion(QWidget* owner, const QString& text, const QString& caption) {
   PlacedMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
-  box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-  box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+  box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("quarvel::MessageBox", "是"));
+  box.button(QMessageBox::No)->setText(QCoreApplication::translate("quarvel::MessageBox", "否"));
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;

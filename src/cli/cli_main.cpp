@@ -42,26 +42,20 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-void Fail(const std::string& message, const std::string& file = {}) {
-  std::cerr << "quarvel-cli: " << Translated(message);
-  if (!file.empty()) std::cerr << ' ' << file;
-  std::cerr << '\n';
-}
-
 // Loads CONFIG into a set-up table. A missing CONFIG gives the empty list
 // only where the command may create it, and only under a name it may have.
 bool LoadTable(FileTable& table, const std::string& config, bool mayBeMissing) {
   SetUpTable(table);
   table.SetSourceFolder(FolderOf(config));
-  std::string why;
+  Message why;
   if (mayBeMissing && !IsExistingFile(config)) {
     why = RefuseCfgName(config);
     if (why.empty()) return true;
-    FailWithReason(kMsgCannotSaveCfg, why);
+    FailWithReason(Message(kMsgCannotSaveCfg), why);
     return false;
   }
   if (LoadCfgFile(table, config, &why)) return true;
-  FailWithReason(kMsgCannotOpenCfg, why);
+  FailWithReason(Message(kMsgCannotOpenCfg), why);
   return false;
 }
 
@@ -73,13 +67,13 @@ std::string WaitText(const Arguments& a) {
 
 // Says once on stderr that the run waits for another one in the same
 // folder, and for which file; gives up once --wait has passed.
-LockWait WaitingNotice(const Arguments& a, const char* role) {
+// `notice` is the message's id, with the file for its part.
+LockWait WaitingNotice(const Arguments& a, const char* notice) {
   using Clock = std::chrono::steady_clock;
-  return [&a, role, start = std::optional<Clock::time_point>()](const std::string& heldFor) mutable {
+  return [&a, notice, start = std::optional<Clock::time_point>()](const std::string& heldFor) mutable {
     if (!start) {
       start = Clock::now();
-      std::cerr << "quarvel-cli: "
-                << Translated("等待同一文件夹中的另一个合并……" + std::string(role) + QuotedPath(heldFor)) << '\n';
+      Fail(Message(notice, QuotedPath(heldFor)));
     }
     return !a.wait || Clock::now() - *start < std::chrono::duration<double>(*a.wait);
   };
@@ -87,16 +81,16 @@ LockWait WaitingNotice(const Arguments& a, const char* role) {
 
 void LockNotTaken(const Arguments& a, const FolderLock& lock, const std::string& file) {
   if (lock.outcome() == FolderLock::Outcome::Cancelled) {
-    Fail("等待 " + WaitText(a) + " 秒后仍未轮到，未写入任何文件：" + QuotedPath(file));
+    Fail(Message("等待 {} 秒后仍未轮到，未写入任何文件：{}", WaitText(a), QuotedPath(file)));
   } else {
-    Fail("无法锁定文件夹" + QuotedPath(lock.failedFolder()) + "：" + FileErrorText(lock.error()) + "。");
+    Fail(Message("无法锁定文件夹{}：{}。", QuotedPath(lock.failedFolder()), FileErrorMessage(lock.error())));
   }
 }
 
 bool SaveTable(const FileTable& table, const std::string& config) {
-  std::string why;
+  Message why;
   if (SaveCfgFile(table, config, kCfgTableId, &why)) return true;
-  FailWithReason(kMsgCannotSaveCfg, why);
+  FailWithReason(Message(kMsgCannotSaveCfg), why);
   return false;
 }
 
@@ -104,17 +98,18 @@ bool SaveTable(const FileTable& table, const std::string& config) {
 // empty when it may be listed: a name that is not UTF-8 or holds control
 // characters, no such file (or a folder), something other than a regular
 // file (a device such as /dev/zero, CON or NUL, a FIFO).
-std::string Refusal(const std::string& file, SourceReadings& readings) {
+Message Refusal(const std::string& file, SourceReadings& readings) {
   if (auto fault = CheckFileName(file)) {
     return NameRefusalMessage(*fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl,
                               file);
   }
   const FileKind kind = readings.Kind(file);
-  if (kind == FileKind::Missing || kind == FileKind::Folder) return std::string(kMsgFileMissing) + " " + PrintableName(file);
+  if (kind == FileKind::Missing || kind == FileKind::Folder) return Message(kMsgFileMissingNamed, PrintableName(file));
   if (kind != FileKind::Regular) {
-    return "添加的文件" + QuotedPath(PrintableName(file)) + "是" + SpecialKind(kind) + "，不是普通文件，不能添加。";
+    return Message("添加的文件{}是{}，不是普通文件，不能添加。", QuotedPath(PrintableName(file)), SpecialKind(kind));
   }
-  return readings.Layout(file).error;
+  const std::string& error = readings.Layout(file).error;
+  return error.empty() ? Message() : Message(error);
 }
 
 // Says on stderr which listed files are read as raw bytes although their
@@ -122,8 +117,7 @@ std::string Refusal(const std::string& file, SourceReadings& readings) {
 void NoteRawDespiteName(const std::string& path, SourceReadings& readings) {
   const SourceLayout& layout = readings.Layout(path);
   if (layout.RawDespiteName()) {
-    std::cerr << "quarvel-cli: warning: " << Translated(RawDespiteNameNote(PrintableName(path), layout.namedFormat))
-              << '\n';
+    Warn(Message(RawDespiteNameNote(PrintableName(path), layout.namedFormat)));
   }
 }
 
@@ -139,24 +133,24 @@ bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string
             SourceReadings& readings) {
   bool refused = false;
   for (const NewRow& row : rows) {
-    if (std::string refusal = Refusal(row.file, readings); !refusal.empty()) {
+    if (Message refusal = Refusal(row.file, readings); !refusal.empty()) {
       Fail(refusal);
       refused = true;
     }
   }
   if (!DropFitsLimit(table, static_cast<int>(rows.size()))) {
-    Fail(kMsgDropTooMany, config);
+    Fail(config.empty() ? Message(kMsgDropTooMany) : Message(kMsgDropTooManyNamed, config));
     refused = true;
   }
   if (refused) return false;
   for (const NewRow& row : rows) {
     // Given from the current folder, listed from the configuration's.
     const std::string listed = RebaseSourcePath(row.file, "", table.SourceFolder());
-    std::string refusal;
+    Message refusal;
     switch (AddBinFile(table, listed, row.offset, row.lock, base, &refusal, &readings)) {
       case AddOutcome::Added: break;
       case AddOutcome::SourceRefused: Fail(refusal); return false;
-      default: Fail(kMsgFileMissing, PrintableName(row.file)); return false;  // gone since the check
+      default: Fail(Message(kMsgFileMissingNamed, PrintableName(row.file))); return false;  // gone since the check
     }
     NoteRawDespiteName(row.file, readings);
   }
@@ -178,9 +172,7 @@ int Add(const Arguments& a) {
 }
 
 // The overlap message in one line: both files and the bytes each claims.
-std::string OverlapText(const LockedOverlap& o) {
-  return std::string(kMsgLockedOverlap) + " " + LockedFileText(o.earlier) + " 与 " + LockedFileText(o.later);
-}
+Message OverlapText(const LockedOverlap& o) { return OverlapMessage(o.earlier, o.later); }
 
 int Rebuild(const Arguments& a) {
   FileTable table;
@@ -225,7 +217,7 @@ int Merge(const Arguments& a) {
   std::vector<SourceOperand> sources = a.sources;
   if (sources.empty() && IsLoneSource(a.config)) sources.push_back({std::nullopt, a.config});
   if (sources.empty() && !a.saveConfig.empty()) {
-    Fail("--save-config goes with files to merge, not with a configuration");
+    Fail(Message("--save-config 只能与要合并的文件一起使用，不能与配置文件一起使用"));
     return kExitUsage;
   }
   // Every source is looked at and read once in this run, from the checks of
@@ -242,7 +234,7 @@ int Merge(const Arguments& a) {
     for (int r = 1; r < table.RowCount(); ++r) {
       const SourceLayout& layout = readings.Layout(table.SourcePath(r));
       if (!layout.error.empty()) {
-        Fail(layout.error);
+        Fail(Message(layout.error));
         return kExitFailed;
       }
       NoteRawDespiteName(table.SourcePath(r), readings);
@@ -250,7 +242,7 @@ int Merge(const Arguments& a) {
   }
   const FileTable listed = table;
   if (table.RowCount() <= 2 && !IsExistingFile(table.SourcePath(1))) {
-    Fail("nothing to merge: the list names no existing file:", a.config);
+    Fail(Message("没有可合并的文件：列表中的文件都不存在：{}", a.config));
     return kExitFailed;
   }
   // Overlapping locked files stop a pipeline unless it allows them; the
@@ -263,24 +255,26 @@ int Merge(const Arguments& a) {
       Fail(OverlapText(*overlap));
       return kExitFailed;
     }
-    std::cerr << "quarvel-cli: warning: " << Translated(OverlapText(*overlap)) << '\n';
+    Warn(OverlapText(*overlap));
   }
   // In a pipeline a missing build output must not give an image without it:
   // every such file is named.
   const std::vector<UnreadableSource> missing = UnreadableSources(table);
   if (!a.allowMissing && !missing.empty()) {
-    for (const UnreadableSource& m : missing) Fail(UnreadableText(m.row, m.path) + "。");
+    for (const UnreadableSource& m : missing) {
+      Fail(Message("第 {} 行的源文件{}不存在或无法读取。", m.row, QuotedPath(m.path)));
+    }
     return kExitFailed;
   }
   if (!a.saveConfig.empty()) {
     // Refused now rather than after the image has been written.
-    if (const std::string why = RefuseCfgName(a.saveConfig); !why.empty()) {
-      FailWithReason(kMsgCannotSaveCfg, why);
+    if (const Message why = RefuseCfgName(a.saveConfig); !why.empty()) {
+      FailWithReason(Message(kMsgCannotSaveCfg), why);
       return kExitFailed;
     }
     for (int r = 1; r < table.RowCount(); ++r) {
       if (NamesSameFile(a.saveConfig, table.SourcePath(r))) {
-        Fail("配置文件" + QuotedPath(a.saveConfig) + "是源文件之一，不能覆盖。");
+        Fail(Message("配置文件{}是源文件之一，不能覆盖。", QuotedPath(a.saveConfig)));
         return kExitFailed;
       }
     }
@@ -296,25 +290,27 @@ int Merge(const Arguments& a) {
   options.sparse = a.sparse;
   options.padTo = a.padTo;
   options.digest = a.json;
-  options.lockWait = WaitingNotice(a, "目标文件");
+  options.lockWait = WaitingNotice(a, "等待同一文件夹中的另一个合并……目标文件{}");
   options.readings = &readings;
   MergeResult result = MergeImage(table, a.target, options);
   if (result.cancelled) {
-    Fail("等待 " + WaitText(a) + " 秒后仍未轮到，未写入任何文件：" + QuotedPath(a.target));
+    Fail(Message("等待 {} 秒后仍未轮到，未写入任何文件：{}", WaitText(a), QuotedPath(a.target)));
     return kExitFailed;
   }
   // Records past 4 GiB: the options asked for the impossible, which is a
   // usage error.
   if (result.failure.kind == MergeFailure::Kind::PastAddressSpace) {
-    Fail("an image of " + std::to_string(result.failure.length) + " bytes at --base 0x" +
-         FormatHex(static_cast<uint32_t>(result.failure.limit), 8) + " goes beyond 4 GiB");
+    Fail(Message("映像有 {} 字节，从 --base 0x{} 起超出 4 GiB", result.failure.length,
+                 FormatHex(static_cast<uint32_t>(result.failure.limit), 8)));
     return kExitUsage;
   }
   if (!result.ok) {
     Fail(result.message);
     return kExitFailed;
   }
-  for (const UnreadableSource& m : missing) std::cerr << "quarvel-cli: warning: " << Translated(UnreadableText(m.row, m.path) + "，已按空文件合并。") << '\n';
+  for (const UnreadableSource& m : missing) {
+    Warn(Message("第 {} 行的源文件{}不存在或无法读取，已按空文件合并。", m.row, QuotedPath(m.path)));
+  }
   if (!a.saveConfig.empty() && !SaveTable(listed, a.saveConfig)) return kExitFailed;
   if (a.json) {
     std::cout << MergeAsJson(a.target, ReportPathFor(a.target), OutputFormatOf(a.format).name, result.image,
@@ -336,8 +332,8 @@ int Main(const std::vector<std::string>& args) {
   std::string error;
   auto parsed = ParseArguments(args, error);
   if (!parsed) {
-    Fail(error);
-    std::cerr << "Try 'quarvel-cli --help'.\n";
+    Fail(Message(kMsgAsItIs, error));
+    std::cerr << Worded(Message("请运行 'quarvel-cli --help' 查看用法。")) << '\n';
     return kExitUsage;
   }
   const Arguments& a = *parsed;
@@ -352,7 +348,7 @@ int Main(const std::vector<std::string>& args) {
   // Read, change and save as one step: parallel runs on one configuration
   // take turns instead of saving over each other's rows.
   if (a.command == "add" || a.command == "rebuild") {
-    FolderLock lock({a.config}, a.config, WaitingNotice(a, "配置文件"));
+    FolderLock lock({a.config}, a.config, WaitingNotice(a, "等待同一文件夹中的另一个合并……配置文件{}"));
     if (lock.outcome() != FolderLock::Outcome::Held) {
       LockNotTaken(a, lock, a.config);
       return kExitFailed;

@@ -8,7 +8,6 @@
 #include "alloc/address_assignment.h"
 #include "cli/cli_output.h"
 #include "config/cfg_file.h"
-#include "language/language.h"
 #include "memory_map/memory_map.h"
 #include "memory_map/memory_map_svg.h"
 #include "image/output_check.h"
@@ -19,8 +18,8 @@ namespace quarvel::cli {
 
 namespace {
 
-int Failed(const std::string& message) {
-  std::cerr << "quarvel-cli: " << Translated(message) << '\n';
+int Failed(const Message& message) {
+  Fail(message);
   return 1;
 }
 
@@ -29,17 +28,14 @@ int Failed(const std::string& message) {
 int MapCommand(const Arguments& a) {
   FileTable table;
   SetUpTable(table);
-  if (std::string why; !LoadCfgFile(table, a.config, &why)) {
-    FailWithReason(kMsgCannotOpenCfg, why);
+  if (Message why; !LoadCfgFile(table, a.config, &why)) {
+    FailWithReason(Message(kMsgCannotOpenCfg), why);
     return 1;
   }
 
   const MemoryMap map = BuildMemoryMap(table, a.insert);
   if (map.rebuildStopped) {
-    std::cerr << "quarvel-cli: warning: "
-              << Translated(std::string(kMsgLockedOverlap) + " " + LockedFileText(map.stoppedAt.earlier) + " 与 " +
-                            LockedFileText(map.stoppedAt.later))
-              << '\n';
+    Warn(OverlapMessage(map.stoppedAt.earlier, map.stoppedAt.later));
   }
 
   for (const MapFile& f : map.files) {
@@ -50,17 +46,16 @@ int MapCommand(const Arguments& a) {
   // may be on its way from a build step.
   std::vector<std::string> sources;
   for (int r = 1; r < table.RowCount(); ++r) sources.push_back(table.SourcePath(r));
-  if (std::string refusal = RefuseOutput(a.target, OutputRole::Target, sources, {a.config});
-      !refusal.empty())
+  if (Message refusal = RefuseOutput(a.target, OutputRole::Target, sources, {a.config}); !refusal.empty())
     return Failed(refusal);
   const std::string svg = MemoryMapSvg(map);
   PendingFile file;
   if (!file.Create(a.target))
-    return Failed("无法创建目标文件" + QuotedPath(a.target) + "：" + FileErrorText(errno) + "。");
+    return Failed(Message("无法创建目标文件{}：{}。", QuotedPath(a.target), FileErrorMessage(errno)));
   if (!file.WriteAll(svg))
-    return Failed("写入目标文件" + QuotedPath(a.target) + "失败：" + FileErrorText(errno) + "。");
+    return Failed(Message("写入目标文件{}失败：{}。", QuotedPath(a.target), FileErrorMessage(errno)));
   if (!file.Commit())
-    return Failed("无法替换目标文件" + QuotedPath(a.target) + "：" + FileErrorText(errno) + "。");
+    return Failed(Message("无法替换目标文件{}：{}。", QuotedPath(a.target), FileErrorMessage(errno)));
   return 0;
 }
 

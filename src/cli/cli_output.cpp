@@ -22,19 +22,18 @@ std::string Pad(const std::string& text, int width) {
 
 }  // namespace
 
-void FailWithReason(const std::string& message, const std::string& reason) {
-  std::cerr << "quarvel-cli: " << Translated(message) << "\nquarvel-cli: " << Translated(reason) << '\n';
-}
+void Fail(const Message& message) { std::cerr << "quarvel-cli: " << Worded(message) << '\n'; }
 
-std::string UnreadableText(int row, const std::string& path) {
-  return "第 " + std::to_string(row) + " 行的源文件" + QuotedPath(path) + "不存在或无法读取";
+void Warn(const Message& message) { Fail(Message("警告：{}", message)); }
+
+void FailWithReason(const Message& message, const Message& reason) {
+  Fail(message);
+  Fail(reason);
 }
 
 void WarnCountedEmpty(int row, const std::string& path) {
-  if (const std::string why = ReadSourceLayout(path).error; !why.empty()) {
-    std::cerr << "quarvel-cli: warning: " << Translated(why) << '\n';
-  }
-  std::cerr << "quarvel-cli: warning: " << Translated(UnreadableText(row, path) + "，按空文件计。") << '\n';
+  if (const std::string why = ReadSourceLayout(path).error; !why.empty()) Warn(Message(why));
+  Warn(Message("第 {} 行的源文件{}不存在或无法读取，按空文件计。", row, QuotedPath(path)));
 }
 
 // Bytes that are not UTF-8 (a hand-made configuration's texts) become
@@ -98,16 +97,19 @@ std::string ListAsJson(const FileTable& table) {
 // words in the user's language; the stored headers are the .Cfg's own.
 std::string ListAsText(const FileTable& table) {
   const auto cell = [&](int col, int row) { return PrintableName(table.GetCell(col, row)); };
-  const auto header = [&](int col) { return Translated(cell(col, 0)); };
-  std::string out = Pad(Translated("行"), 4) + "  " + Pad(header(colIndex), 5) + "  " +
-                    Pad(header(colSize), 10) + "  " + Pad(header(colOffset), 10) + "  " +
-                    Pad(Translated("锁定"), 4) + "  " + header(colFileName) + "\n";
+  // A hand-made configuration may hold other headers: shown as they are.
+  const auto header = [&](int col, const char* own) {
+    return cell(col, 0) == own ? Worded(Message(own)) : cell(col, 0);
+  };
+  std::string out = Pad(Worded(Message("行")), 4) + "  " + Pad(header(colIndex, "索引"), 5) + "  " +
+                    Pad(header(colSize, "大小"), 10) + "  " + Pad(header(colOffset, "偏移地址"), 10) + "  " +
+                    Pad(Worded(Message("锁定")), 4) + "  " + header(colFileName, "文件名") + "\n";
   for (int r = 1; r < table.RowCount(); ++r) {
     const std::string path = table.GetCell(colFileName, r);
     out += Pad(std::to_string(r), 4) + "  " + Pad(cell(colIndex, r), 5) + "  " +
            Pad(cell(colSize, r), 10) + "  " + Pad(cell(colOffset, r), 10) + "  " +
-           Pad(Translated(table.IsLocked(r) ? "是" : "否"), 4) + "  " + PrintableName(path) +
-           (path.empty() || IsExistingFile(table.SourcePath(r)) ? "" : Translated("  (不存在)")) + "\n";
+           Pad(Worded(Message(table.IsLocked(r) ? "是" : "否")), 4) + "  " + PrintableName(path) +
+           (path.empty() || IsExistingFile(table.SourcePath(r)) ? "" : Worded(Message("  (不存在)"))) + "\n";
   }
   return out;
 }

@@ -7,6 +7,7 @@
 
 #include "image/image_digest.h"
 #include "image/merge_plan.h"
+#include "language/message.h"
 #include "table/file_table.h"
 
 namespace quarvel::cli {
@@ -24,18 +25,19 @@ std::string MergeAsJson(const std::string& image, const std::string& report, con
                         const ImageDigest& digest, const ImageDigest& file,
                         const std::vector<PlannedFile>& rows);
 
-// A listed file that could not be read, as the merge's refusal names it
-// (without the full stop).
-std::string UnreadableText(int row, const std::string& path);
+// Messages on stderr, one line each after "quarvel-cli: ", worded in the
+// user's language; a warning says it is one.
+void Fail(const Message& message);
+void Warn(const Message& message);
+
+// A failure on stderr: the message, then the file and the reason on a line
+// of their own.
+void FailWithReason(const Message& message, const Message& reason);
 
 // Warns on stderr that a listed file is counted as empty: first why a
 // broken Intel HEX, S-record or ELF file does not read (its line or ELF
 // field), then the row and path.
 void WarnCountedEmpty(int row, const std::string& path);
-
-// A failure on stderr: the message, then the file and the reason on a line
-// of their own.
-void FailWithReason(const std::string& message, const std::string& reason);
 
 // JSON string literal of a text, quotes included; always valid UTF-8.
 std::string JsonString(const std::string& text);

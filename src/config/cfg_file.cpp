@@ -18,35 +18,35 @@ namespace quarvel {
 namespace {
 
 // The line that says which file and why: "p.Cfg"：磁盘空间不足。
-std::string Detail(const std::string& path, const std::string& reason) {
-  return QuotedPath(PrintableName(path)) + "：" + reason + "。";
+Message Detail(const std::string& path, Message reason) {
+  return Message("{}：{}。", QuotedPath(PrintableName(path)), std::move(reason));
 }
 
-void Tell(std::string* error, const std::string& path, const std::string& reason) {
-  if (error) *error = Detail(path, reason);
+void Tell(Message* error, const std::string& path, Message reason) {
+  if (error) *error = Detail(path, std::move(reason));
 }
 
-bool Save(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
-  if (std::string refusal = RefuseCfgName(path); !refusal.empty()) {
+bool Save(const FileTable& table, const std::string& path, int32_t id, Message* error) {
+  if (Message refusal = RefuseCfgName(path); !refusal.empty()) {
     if (error) *error = std::move(refusal);
     return false;
   }
   // An old file its owner marked to keep (read-only on Windows, immutable
   // elsewhere) is refused before anything is written, as images are.
   if (const int obstacle = ReplaceObstacle(path)) {
-    Tell(error, path, FileErrorText(obstacle));
+    Tell(error, path, FileErrorMessage(obstacle));
     return false;
   }
   const std::string bytes = WriteCfg(table, id);
   // The new file replaces what the name leads to, with its permissions.
   PendingFile file;
   const bool ok = file.Create(path) && file.WriteAll(bytes) && FlushFile(file.handle()) && file.Commit();
-  if (!ok) Tell(error, path, FileErrorText(errno));
+  if (!ok) Tell(error, path, FileErrorMessage(errno));
   return ok;
 }
 
-bool Load(FileTable& table, const std::string& path, std::string* error) {
-  if (std::string refusal = RefuseCfgName(path); !refusal.empty()) {
+bool Load(FileTable& table, const std::string& path, Message* error) {
+  if (Message refusal = RefuseCfgName(path); !refusal.empty()) {
     if (error) *error = std::move(refusal);
     return false;
   }
@@ -55,23 +55,22 @@ bool Load(FileTable& table, const std::string& path, std::string* error) {
     const int failure = errno;
     // Some systems do not open a folder at all.
     Tell(error, path,
-         failure == ENOENT                  ? std::string("文件不存在")
-         : KindOf(path) == FileKind::Folder ? FileErrorText(EISDIR)
-                                            : FileErrorText(failure));
+         failure == ENOENT                  ? Message("文件不存在")
+         : KindOf(path) == FileKind::Folder ? FileErrorMessage(EISDIR)
+                                            : FileErrorMessage(failure));
     return false;
   }
   OpenFileStatus st;
   bool ok = StatusOf(fd, st);
   if (!ok) {
-    Tell(error, path, FileErrorText(errno));
+    Tell(error, path, FileErrorMessage(errno));
   } else if (st.kind != FileKind::Regular) {
     ok = false;
-    Tell(error, path, st.kind == FileKind::Folder ? FileErrorText(EISDIR) : "不是普通文件");
+    Tell(error, path, st.kind == FileKind::Folder ? FileErrorMessage(EISDIR) : Message("不是普通文件"));
   } else if (st.length > kCfgMaxFileSize) {
     ok = false;
     Tell(error, path,
-         "文件有 " + std::to_string(st.length) + " 字节，超过了配置文件的上限 " +
-             std::to_string(kCfgMaxFileSize) + " 字节");
+         Message("文件有 {} 字节，超过了配置文件的上限 {} 字节", st.length, kCfgMaxFileSize));
   }
   std::string bytes;
   if (ok) {
@@ -89,7 +88,7 @@ bool Load(FileTable& table, const std::string& path, std::string* error) {
       const ptrdiff_t n = ReadSome(fd, to, room);
       if (n < 0) {
         ok = false;
-        Tell(error, path, FileErrorText(errno));
+        Tell(error, path, FileErrorMessage(errno));
       }
       if (n <= 0) break;
       if (full) bytes.append(more, static_cast<size_t>(n));
@@ -99,17 +98,17 @@ bool Load(FileTable& table, const std::string& path, std::string* error) {
   }
   CloseFile(fd);
   if (!ok) return false;
-  std::string fault;
+  Message fault;
   if (ReadCfg(table, bytes, &fault)) return true;
-  Tell(error, path, "不是有效的配置文件（" + fault + "）");
+  Tell(error, path, Message("不是有效的配置文件（{}）", std::move(fault)));
   return false;
 }
 
 }  // namespace
 
-std::string RefuseCfgName(const std::string& path) {
+Message RefuseCfgName(const std::string& path) {
   const auto fault = CheckFileName(path);
-  return fault ? Detail(path, NameFaultText(*fault)) : std::string();
+  return fault ? Detail(path, NameFaultMessage(*fault)) : Message();
 }
 
 std::string WithCfgExtension(std::string_view path) {
@@ -133,7 +132,7 @@ bool LooksLikeCfgFile(const std::string& path) {
   return got == sizeof start && std::string_view(start, got) == kRecordSignature;
 }
 
-bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, std::string* error) {
+bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, Message* error) {
   try {
     const std::string folder = FolderOf(path);
     if (table.HasSourceFolder() && !SameFolder(table.SourceFolder(), folder)) {
@@ -143,23 +142,23 @@ bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, st
     }
     return Save(table, path, id, error);
   } catch (const std::bad_alloc&) {
-    Tell(error, path, "内存不足");
+    Tell(error, path, Message("内存不足"));
     return false;
   } catch (const std::exception& e) {
-    Tell(error, path, e.what());
+    Tell(error, path, Message(kMsgAsItIs, e.what()));
     return false;
   }
 }
 
-bool LoadCfgFile(FileTable& table, const std::string& path, std::string* error) {
+bool LoadCfgFile(FileTable& table, const std::string& path, Message* error) {
   table.SetSourceFolder(FolderOf(path));
   try {
     return Load(table, path, error);
   } catch (const std::bad_alloc&) {
-    Tell(error, path, "内存不足");
+    Tell(error, path, Message("内存不足"));
     return false;
   } catch (const std::exception& e) {
-    Tell(error, path, e.what());
+    Tell(error, path, Message(kMsgAsItIs, e.what()));
     return false;
   }
 }

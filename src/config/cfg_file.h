@@ -9,6 +9,7 @@
 
 #include "config/cfg_reader.h"
 #include "config/cfg_writer.h"
+#include "language/message.h"
 #include "table/file_table.h"
 
 namespace quarvel {
@@ -21,7 +22,7 @@ inline constexpr const char* kMsgCannotOpenCfg = "无法打开配置文件！";
 inline constexpr const char* kMsgCannotSaveCfg = "无法保存配置文件！";
 
 // The line for a name that a configuration file may not have, or empty.
-std::string RefuseCfgName(const std::string& path);
+Message RefuseCfgName(const std::string& path);
 
 // Writes the table to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`; an earlier file at `path` stays untouched unless
@@ -30,12 +31,12 @@ std::string RefuseCfgName(const std::string& path);
 // folder are written relative to the folder of `path`, so they name the same
 // files as in the table.
 bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id = kCfgTableId,
-                 std::string* error = nullptr);
+                 Message* error = nullptr);
 
 // Reads the whole file, then the table from it (see ReadCfg for what a
 // failure leaves in the table). Only regular files up to kCfgMaxFileSize
 // are read. The file's folder becomes the table's source folder.
-bool LoadCfgFile(FileTable& table, const std::string& path, std::string* error = nullptr);
+bool LoadCfgFile(FileTable& table, const std::string& path, Message* error = nullptr);
 
 // Whether `path` is a regular file that begins as every configuration file
 // does. Reads its first bytes only; never opens anything else (a FIFO would

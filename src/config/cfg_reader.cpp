@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -174,11 +175,11 @@ Values<N> ReadRecord(ByteCursor& in, const ValueSpec (&specs)[N]) {
     for (size_t i = 0; i < N; ++i) {
       if (SameName(specs[i].name, name)) index = i;
     }
-    if (index == N && !SameName(name, "Tag")) in.Fail("未知的值 " + Printable(name));
+    if (index == N && !SameName(name, "Tag")) in.Fail(Message("未知的值 {}", Printable(name)));
     TaggedValue v = in.Value();
     const ValueSpec tagSpec{"Tag", Type::Integer};
     if (!Fits(index == N ? tagSpec : specs[index], v)) {
-      in.Fail("值 " + Printable(name) + " 的类型或取值不对");
+      in.Fail(Message("值 {} 的类型或取值不对", Printable(name)));
     }
     if (index < N) values[index] = std::move(v);
   }
@@ -188,7 +189,7 @@ Values<N> ReadRecord(ByteCursor& in, const ValueSpec (&specs)[N]) {
 template <size_t N>
 const TaggedValue& Required(const ByteCursor& in, const Values<N>& values, size_t index,
                             const ValueSpec (&specs)[N]) {
-  if (!values[index]) in.Fail("缺少值 " + std::string(specs[index].name));
+  if (!values[index]) in.Fail(Message("缺少值 {}", specs[index].name));
   return *values[index];
 }
 
@@ -218,15 +219,15 @@ void ReadAll(FileTable& table, ByteCursor& in) {
   const int64_t colCount = Required(in, head, tvColCount, kTableValues).integer;
   const int64_t rowCount = Required(in, head, tvRowCount, kTableValues).integer;
   const bool fullGrid = Required(in, head, tvFullGrid, kTableValues).tag == tagTrue;
-  if (colCount != kColumnCount) in.Fail("表格不是 8 列");
-  if (rowCount < 2 || rowCount > kCfgMaxRows) in.Fail("行数超出范围");
+  if (colCount != kColumnCount) in.Fail(Message("表格不是 8 列"));
+  if (rowCount < 2 || rowCount > kCfgMaxRows) in.Fail(Message("行数超出范围"));
   if (fullGrid) {
     const std::string_view widths =
         head[tvColWidths] ? std::string_view(head[tvColWidths]->text) : std::string_view();
     const std::string_view heights =
         head[tvRowHeights] ? std::string_view(head[tvRowHeights]->text) : std::string_view();
-    if (!HasSizes(widths, colCount)) in.Fail("ColWidths 没有给出每一列的宽度");
-    if (!HasSizes(heights, rowCount)) in.Fail("RowHeights 没有给出每一行的高度");
+    if (!HasSizes(widths, colCount)) in.Fail(Message("ColWidths 没有给出每一列的宽度"));
+    if (!HasSizes(heights, rowCount)) in.Fail(Message("RowHeights 没有给出每一行的高度"));
     table.ResetCells(static_cast<int>(rowCount));
   }
 
@@ -243,7 +244,7 @@ void ReadAll(FileTable& table, ByteCursor& in) {
     const int64_t col = fileCol - origin->first;
     const int64_t row = fileRow - origin->second;
     if (col < 0 || col >= kColumnCount || row < 0 || row >= table.RowCount()) {
-      in.Fail("单元格位于表格之外");
+      in.Fail(Message("单元格位于表格之外"));
     }
     const int c = static_cast<int>(col);
     const int r = static_cast<int>(row);
@@ -265,7 +266,7 @@ void ReadAll(FileTable& table, ByteCursor& in) {
 
     const auto graphic = ReadRecord(in, kGraphicValues);
     if (!SameName(Required(in, graphic, gvCellType, kGraphicValues).text, "ctDataImage")) {
-      in.Fail("单元格图像不是数据图像");
+      in.Fail(Message("单元格图像不是数据图像"));
     }
     const int image = static_cast<int>(Required(in, graphic, gvCellIndex, kGraphicValues).integer);
     if (!table.StoredText(c, r).empty()) {
@@ -282,15 +283,19 @@ void ReadAll(FileTable& table, ByteCursor& in) {
 
 }  // namespace
 
-bool ReadCfg(FileTable& table, std::string_view data, std::string* error) {
+bool ReadCfg(FileTable& table, std::string_view data, Message* error) {
   try {
     ByteCursor in(data);
     ReadAll(table, in);
     return true;
+  } catch (const CfgFormatError& e) {
+    if (error) *error = e.fault();
+  } catch (const std::bad_alloc&) {
+    if (error) *error = Message("内存不足");
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    return false;
+    if (error) *error = Message(kMsgAsItIs, e.what());
   }
+  return false;
 }
 
 }  // namespace quarvel

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "language/message.h"
 #include "table/file_table.h"
 
 namespace quarvel {
@@ -12,7 +13,7 @@ namespace quarvel {
 // given); nothing throws. A fault in the table record leaves the table as it
 // was. A later fault leaves what was read so far: the table cleared to the
 // file's row count and the cells before the fault.
-bool ReadCfg(FileTable& table, std::string_view data, std::string* error = nullptr);
+bool ReadCfg(FileTable& table, std::string_view data, Message* error = nullptr);
 
 // Upper bound on the rows a file may declare: cell records address rows
 // with 16 bits.

@@ -130,17 +130,15 @@ void RecordWriter::Text(std::string_view name, std::string_view utf8) {
   out_.append(EncodeText(utf8));
 }
 
-void ByteCursor::Fail(const std::string& what) const {
-  throw CfgFormatError("偏移 " + std::to_string(pos_) + " 处：" + what);
-}
+void ByteCursor::Fail(const Message& what) const { throw CfgFormatError(Message("偏移 {} 处：{}", pos_, what)); }
 
 uint8_t ByteCursor::Byte() {
-  if (Remaining() < 1) Fail("数据在一条记录的中间结束");
+  if (Remaining() < 1) Fail(Message("数据在一条记录的中间结束"));
   return static_cast<uint8_t>(data_[pos_++]);
 }
 
 std::string_view ByteCursor::Bytes(uint64_t count) {
-  if (count > Remaining()) Fail("数据在一条记录的中间结束");
+  if (count > Remaining()) Fail(Message("数据在一条记录的中间结束"));
   std::string_view out = data_.substr(pos_, count);
   pos_ += count;
   return out;
@@ -158,15 +156,15 @@ std::string_view ByteCursor::ShortString() { return Bytes(Byte()); }
 void ByteCursor::RecordHead() {
   if (Bytes(4) != kRecordSignature) {
     pos_ -= 4;  // named where the record begins
-    Fail("记录不以 TPF0 开头");
+    Fail(Message("记录不以 TPF0 开头"));
   }
   ShortString();
-  if (!ShortString().empty()) Fail("记录带有名称");
+  if (!ShortString().empty()) Fail(Message("记录带有名称"));
 }
 
 std::string_view ByteCursor::NextValueName() {
   std::string_view name = ShortString();
-  if (name.empty() && Byte() != 0) Fail("记录中嵌套了记录");
+  if (name.empty() && Byte() != 0) Fail(Message("记录中嵌套了记录"));
   return name;
 }
 
@@ -217,7 +215,7 @@ TaggedValue ByteCursor::Value() {
       break;
     default:
       --pos_;
-      Fail("未知的值类型 " + std::to_string(v.tag));
+      Fail(Message("未知的值类型 {}", v.tag));
   }
   return v;
 }

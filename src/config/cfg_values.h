@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/message.h"
 #include "table/cell_color.h"
 
 namespace quarvel {
@@ -70,7 +71,12 @@ class RecordWriter {
 // Any fault in the bytes of a configuration file.
 class CfgFormatError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit CfgFormatError(Message fault)
+      : std::runtime_error(Worded(fault, Language::Chinese)), fault_(std::move(fault)) {}
+  const Message& fault() const { return fault_; }
+
+ private:
+  Message fault_;
 };
 
 // A tagged value as read. Texts are decoded to valid UTF-8: 8-bit texts
@@ -115,7 +121,8 @@ class ByteCursor {
   std::string_view NextValueName();
   TaggedValue Value();
 
-  [[noreturn]] void Fail(const std::string& what) const;
+  // Throws CfgFormatError naming the position and `what`.
+  [[noreturn]] void Fail(const Message& what) const;
 
  private:
   std::string_view data_;

@@ -168,7 +168,7 @@ Failed PlaceSourceData(std::vector<PlanRow>& rows, const std::vector<SourceLayou
     data[f] = PlaceSourceExtents(rows[f], layouts[f], refusal);
     if (!refusal.empty()) {
       MergeFailure failure = Failure(Kind::SourceRefused, rows[f].source);
-      failure.detail = std::move(refusal);
+      failure.detail = Message(refusal);
       return failure;
     }
   }
@@ -393,7 +393,7 @@ MergeResult MergeImage(const FileTable& table, const std::string& targetPath, co
   } else {
     result = Merge(PlanMerge(rows, options.insertMode, options.padTo), layouts, data, targetPath, options);
   }
-  result.message = MergeFailureText(result.failure);
+  result.message = MergeFailureMessage(result.failure);
   return result;
 }
 

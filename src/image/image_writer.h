@@ -66,8 +66,8 @@ struct MergeResult {
   bool cancelled = false;
   // What failed: Kind::None on success.
   MergeFailure failure;
-  // The failure in words (MergeFailureText), for callers that only show it.
-  std::string message;
+  // The failure as the user is told it (MergeFailureMessage).
+  Message message;
   // On success the image's size, with the checksums when they were asked
   // for: of the image bytes, fill and padding included, whatever the format.
   ImageDigest image;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/output_check.h"
+#include "language/message.h"
 
 namespace quarvel {
 
@@ -35,7 +36,7 @@ struct MergeFailure {
   Kind kind = Kind::None;
   std::string path;
   std::string otherPath;
-  std::string detail;
+  Message detail;
   int row = 0;
   int error = 0;  // errno or one of platform/file_access.h's own
   uint64_t length = 0;
@@ -47,8 +48,7 @@ struct MergeFailure {
   bool targetReplaced = false;
 };
 
-// The failure in the words the user reads (Chinese; front ends translate);
-// empty for Kind::None.
-std::string MergeFailureText(const MergeFailure& failure);
+// The failure as the user is told it; empty for Kind::None.
+Message MergeFailureMessage(const MergeFailure& failure);
 
 }  // namespace quarvel

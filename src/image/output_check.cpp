@@ -10,32 +10,36 @@
 
 namespace quarvel {
 
-std::string SpecialKind(FileKind kind) {
-  if (kind == FileKind::Device) return "设备";
-  if (kind == FileKind::Pipe) return "管道";
-  if (kind == FileKind::Socket) return "套接字";
-  return "特殊文件";
+Message SpecialKind(FileKind kind) {
+  if (kind == FileKind::Device) return Message("设备");
+  if (kind == FileKind::Pipe) return Message("管道");
+  if (kind == FileKind::Socket) return Message("套接字");
+  return Message("特殊文件");
 }
 
 std::string QuotedPath(const std::string& path) { return "\"" + path + "\""; }
 
-std::string FileErrorText(int error) {
+Message FileErrorMessage(int error) {
   switch (error) {
-    case ENOSPC: return "磁盘空间不足";
-    case kErrorQuotaExceeded: return "超出磁盘配额";
-    case EFBIG: return "文件超过允许的大小";
-    case ENOENT: return "文件夹不存在";
-    case ENOTDIR: return "路径中有一段不是文件夹";
-    case EISDIR: return "这是一个文件夹";
+    case ENOSPC: return Message("磁盘空间不足");
+    case kErrorQuotaExceeded: return Message("超出磁盘配额");
+    case EFBIG: return Message("文件超过允许的大小");
+    case ENOENT: return Message("文件夹不存在");
+    case ENOTDIR: return Message("路径中有一段不是文件夹");
+    case EISDIR: return Message("这是一个文件夹");
     case EACCES:
-    case EPERM: return "没有访问权限";
-    case EROFS: return "文件系统只读";
-    case ENAMETOOLONG: return "路径过长";
-    case EIO: return "输入输出错误";
-    case kErrorForeignLink: return "这是另一个用户的符号链接，不跟随";
-    case kErrorNotRegular: return "这不是普通文件";
-    case kErrorNameChanged: return "检查之后这个名称已指向别处";
-    default: return std::string("错误 ") + std::to_string(error) + "：" + std::strerror(error);
+    case EPERM: return Message("没有访问权限");
+    case EROFS: return Message("文件系统只读");
+    case ENAMETOOLONG: return Message("路径过长");
+    case EIO: return Message("输入输出错误");
+    case EMFILE:
+    case ENFILE: return Message("打开的文件过多");
+    case EBUSY:
+    case ETXTBSY: return Message("文件正被另一个程序使用");
+    case kErrorForeignLink: return Message("这是另一个用户的符号链接，不跟随");
+    case kErrorNotRegular: return Message("这不是普通文件");
+    case kErrorNameChanged: return Message("检查之后这个名称已指向别处");
+    default: return Message("错误 {}：{}", error, std::strerror(error));
   }
 }
 
@@ -70,31 +74,38 @@ OutputRefusal CheckOutput(const std::string& path, const std::vector<ListedSourc
   return {};
 }
 
-std::string OutputRefusalText(const std::string& path, OutputRole role, const OutputRefusal& refusal) {
+Message OutputRefusalMessage(const std::string& path, OutputRole role, const OutputRefusal& refusal) {
   using Why = OutputRefusal::Why;
   const bool target = role == OutputRole::Target;
-  const std::string named = (target ? "目标文件" : "分配报告") + QuotedPath(path);
+  const std::string quoted = QuotedPath(path);
+  const auto either = [target](const char* targetId, const char* reportId) { return target ? targetId : reportId; };
   switch (refusal.why) {
     case Why::None: return {};
     case Why::BadName:
-      return (target ? "目标" : "分配报告") + NameFaultText(refusal.fault) + "，不能写入：" + PrintableName(path);
-    case Why::ForeignLink: return named + "是另一个用户的符号链接，不能跟随。";
-    case Why::Source: return named + "是源文件之一，不能覆盖。";
-    case Why::Configuration: return named + "是配置文件，不能覆盖。";
+      if (refusal.fault == NameFault::NotUtf8) {
+        return Message(either("目标文件名不是有效的 UTF-8 编码，不能写入：{}", "分配报告文件名不是有效的 UTF-8 编码，不能写入：{}"),
+                       PrintableName(path));
+      }
+      return Message(either("目标文件名含有控制字符（如换行符），不能写入：{}", "分配报告文件名含有控制字符（如换行符），不能写入：{}"),
+                     PrintableName(path));
+    case Why::ForeignLink:
+      return Message(either("目标文件{}是另一个用户的符号链接，不能跟随。", "分配报告{}是另一个用户的符号链接，不能跟随。"), quoted);
+    case Why::Source: return Message(either("目标文件{}是源文件之一，不能覆盖。", "分配报告{}是源文件之一，不能覆盖。"), quoted);
+    case Why::Configuration: return Message(either("目标文件{}是配置文件，不能覆盖。", "分配报告{}是配置文件，不能覆盖。"), quoted);
     case Why::Folder:
-      return (target ? "无法创建目标文件" : "无法写入分配报告") + QuotedPath(path) + "：" + FileErrorText(EISDIR) + "。";
-    case Why::SpecialFile: return named + "是" + SpecialKind(refusal.kind) + "，不是普通文件，不能覆盖。";
+      return Message(either("无法创建目标文件{}：{}。", "无法写入分配报告{}：{}。"), quoted, FileErrorMessage(EISDIR));
+    case Why::SpecialFile:
+      return Message(either("目标文件{}是{}，不是普通文件，不能覆盖。", "分配报告{}是{}，不是普通文件，不能覆盖。"), quoted,
+                     SpecialKind(refusal.kind));
     case Why::CannotReplace:
-      return (target ? "无法替换目标文件" : "无法替换分配报告") + QuotedPath(path) + "：" +
-             FileErrorText(refusal.error) + "。";
+      return Message(either("无法替换目标文件{}：{}。", "无法替换分配报告{}：{}。"), quoted, FileErrorMessage(refusal.error));
   }
   return {};
 }
 
-std::string RefuseOutput(const std::string& path, OutputRole role,
-                         const std::vector<std::string>& sources,
-                         const std::vector<std::string>& configFiles) {
-  return OutputRefusalText(path, role, CheckOutput(path, sources, configFiles));
+Message RefuseOutput(const std::string& path, OutputRole role, const std::vector<std::string>& sources,
+                     const std::vector<std::string>& configFiles) {
+  return OutputRefusalMessage(path, role, CheckOutput(path, sources, configFiles));
 }
 
 }  // namespace quarvel

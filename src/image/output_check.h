@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "language/message.h"
 #include "platform/file_access.h"
 #include "table/file_name.h"
 
@@ -42,22 +43,22 @@ struct ListedSource {
 OutputRefusal CheckOutput(const std::string& path, const std::vector<ListedSource>& sources,
                           const std::vector<std::string>& configFiles);
 
-// A refusal in words, naming `path` as the output it was to be.
-std::string OutputRefusalText(const std::string& path, OutputRole role, const OutputRefusal& refusal);
+// A refusal as the user is told it, naming `path` as the output it was to be.
+Message OutputRefusalMessage(const std::string& path, OutputRole role, const OutputRefusal& refusal);
 
-// CheckOutput in words, or empty when `path` may be written.
-std::string RefuseOutput(const std::string& path, OutputRole role,
-                         const std::vector<std::string>& sources,
-                         const std::vector<std::string>& configFiles);
+// CheckOutput as the user is told it, or an empty message when `path` may be
+// written.
+Message RefuseOutput(const std::string& path, OutputRole role, const std::vector<std::string>& sources,
+                     const std::vector<std::string>& configFiles);
 
-// The reason of a failed file operation in words ("磁盘空间不足"...).
-std::string FileErrorText(int error);
+// The reason of a failed file operation ("磁盘空间不足"...).
+Message FileErrorMessage(int error);
 
 // A path between double quotes, as messages show it.
 std::string QuotedPath(const std::string& path);
 
-// What a file that is neither a regular file nor a folder is, in words
-// ("设备", "管道", ...).
-std::string SpecialKind(FileKind kind);
+// What a file that is neither a regular file nor a folder is ("设备",
+// "管道", ...).
+Message SpecialKind(FileKind kind);
 
 }  // namespace quarvel

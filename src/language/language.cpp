@@ -117,7 +117,7 @@ std::string Fill(std::string_view english, const std::vector<std::string>& holes
   return out;
 }
 
-std::string TranslatedIn(std::string_view message, int depth) {
+std::string MatchedIn(std::string_view message, int depth) {
   for (const Entry& entry : Catalogue()) {
     std::vector<std::string_view> holes;
     if (!Match(message, entry.parts, 0, holes)) continue;
@@ -125,7 +125,7 @@ std::string TranslatedIn(std::string_view message, int depth) {
     for (std::string_view hole : holes) {
       // A quoted part is a name, never a text of the program's.
       const bool name = hole.substr(0, 1) == "\"" || hole.substr(0, 3) == "“";
-      filled.push_back(depth < 4 && !name ? TranslatedIn(hole, depth + 1) : std::string(hole));
+      filled.push_back(depth < 4 && !name ? MatchedIn(hole, depth + 1) : std::string(hole));
     }
     return Fill(entry.english, filled);
   }
@@ -165,9 +165,11 @@ void UseLanguage(Language language) { gLanguage = language; }
 
 Language CurrentLanguage() { return gLanguage; }
 
-std::string Translated(std::string_view message) {
-  if (gLanguage == Language::Chinese || message.empty()) return std::string(message);
-  return TranslatedIn(message, 0);
+std::string TranslatedIn(std::string_view message, Language language) {
+  if (language == Language::Chinese || message.empty()) return std::string(message);
+  return MatchedIn(message, 0);
 }
+
+std::string Translated(std::string_view message) { return TranslatedIn(message, gLanguage); }
 
 }  // namespace quarvel

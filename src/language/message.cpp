@@ -1,6 +1,7 @@
 #include "language/message.h"
 
 #include <optional>
+#include <ostream>
 
 #include "language/english_catalogue.h"
 
@@ -51,10 +52,17 @@ std::string Worded(const Message& message, Language language) {
   }
   std::optional<std::string_view> english;
   if (language == Language::English) english = EnglishText(message.id);
+  // Until every module hands over its messages as data, a finished Chinese
+  // sentence arrives as an id of its own and is matched as before.
+  if (language == Language::English && !english) return TranslatedIn(Fill(message.id, parts), Language::English);
   return Fill(english ? *english : std::string_view(message.id), parts);
 }
 
 std::string Worded(const Message& message) { return Worded(message, CurrentLanguage()); }
+
+std::ostream& operator<<(std::ostream& out, const Message& message) {
+  return out << Worded(message, Language::Chinese);
+}
 
 bool HasEnglish(std::string_view id) { return EnglishText(id).has_value(); }
 

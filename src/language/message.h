@@ -18,6 +18,7 @@
 // sizes) into a text part yourself.
 
 #include <concepts>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,6 +66,10 @@ Message::Message(std::string_view messageId, Parts&&... messageParts) : id(messa
 
 inline bool Message::operator==(const Message& other) const = default;
 
+// A text shown as it is in every language: the system's or a library's own
+// words (an exception's what()), a name with the addresses it takes.
+inline constexpr const char* kMsgAsItIs = "{}";
+
 // `message` as a person reads it in `language`: in Chinese its id, in
 // English the catalogue's text for it (the Chinese id where the catalogue
 // lacks it), with each "{}" replaced by the next part, or "{N}" by the N-th
@@ -74,6 +79,9 @@ std::string Worded(const Message& message, Language language);
 
 // In the language chosen with UseLanguage().
 std::string Worded(const Message& message);
+
+// The message in Chinese, as logs and test failures show it.
+std::ostream& operator<<(std::ostream& out, const Message& message);
 
 // Whether the built-in catalogue has an English text for `id`.
 bool HasEnglish(std::string_view id);

@@ -10,7 +10,7 @@
 namespace quarvel {
 
 AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock,
-                      uint32_t base, std::string* refusal, SourceReadings* readings) {
+                      uint32_t base, Message* refusal, SourceReadings* readings) {
   if (table.RowCount() > kMaxFiles) return AddOutcome::TooManyFiles;
   if (auto fault = CheckFileName(fileName)) {
     return *fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl;
@@ -22,7 +22,7 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
   SourceLayout read;
   const SourceLayout& layout = readings ? readings->Layout(source) : (read = ReadSourceLayout(source));
   if (!layout.error.empty()) {
-    if (refusal) *refusal = layout.error;
+    if (refusal) *refusal = Message(layout.error);
     return AddOutcome::SourceRefused;
   }
   if (layout.HasData() && layout.image.span > 0 && !lock) {
@@ -43,14 +43,12 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
   return AddOutcome::Added;
 }
 
-std::string BelowBaseMessage(const std::string& path, uint32_t lowest, uint32_t base) {
-  return "源文件\"" + path + "\"的最低地址 0x" + FormatHex(lowest, 8) + " 低于基地址 0x" + FormatHex(base, 8) +
-         "，不能添加。";
+Message BelowBaseMessage(const std::string& path, uint32_t lowest, uint32_t base) {
+  return Message("源文件\"{}\"的最低地址 0x{} 低于基地址 0x{}，不能添加。", path, FormatHex(lowest, 8), FormatHex(base, 8));
 }
 
-std::string NameRefusalMessage(AddOutcome outcome, const std::string& fileName) {
-  return (outcome == AddOutcome::NameNotUtf8 ? kMsgNameNotUtf8 : kMsgNameHasControl) +
-         PrintableName(fileName);
+Message NameRefusalMessage(AddOutcome outcome, const std::string& fileName) {
+  return Message(outcome == AddOutcome::NameNotUtf8 ? kMsgNameNotUtf8 : kMsgNameHasControl, PrintableName(fileName));
 }
 
 int GetMaxIndex(const FileTable& table) {

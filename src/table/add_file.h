@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "language/message.h"
 #include "table/file_table.h"
 
 namespace quarvel {
@@ -14,9 +15,12 @@ class SourceReadings;
 inline constexpr const char* kMsgTooManyFiles = "超过最大文件数100。";       // caption 警告, error icon
 inline constexpr const char* kMsgFileMissing = "添加的文件不存在！";         // caption 错误, error icon
 inline constexpr const char* kMsgDropTooMany = "请不要添加超过100个文件。";  // caption 警告, warning icon
-// Followed by the name (printable form); caption 错误, error icon.
-inline constexpr const char* kMsgNameNotUtf8 = "文件名不是有效的 UTF-8 编码，无法添加：";
-inline constexpr const char* kMsgNameHasControl = "文件名含有控制字符（如换行符），无法添加：";
+// The same on a terminal, followed by the file or configuration it names.
+inline constexpr const char* kMsgFileMissingNamed = "添加的文件不存在！ {}";
+inline constexpr const char* kMsgDropTooManyNamed = "请不要添加超过100个文件。 {}";
+// With the name (printable form); caption 错误, error icon.
+inline constexpr const char* kMsgNameNotUtf8 = "文件名不是有效的 UTF-8 编码，无法添加：{}";
+inline constexpr const char* kMsgNameHasControl = "文件名含有控制字符（如换行符），无法添加：{}";
 
 enum class AddOutcome { Added, TooManyFiles, FileMissing, NameNotUtf8, NameHasControl, SourceRefused };
 
@@ -29,14 +33,14 @@ enum class AddOutcome { Added, TooManyFiles, FileMissing, NameNotUtf8, NameHasCo
 // or its data lies below `base`. The file is looked at and read through
 // `readings` when given, otherwise now.
 AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock,
-                      uint32_t base = 0, std::string* refusal = nullptr, SourceReadings* readings = nullptr);
+                      uint32_t base = 0, Message* refusal = nullptr, SourceReadings* readings = nullptr);
 
 // The message for NameNotUtf8 or NameHasControl, naming the file in printable
 // form.
-std::string NameRefusalMessage(AddOutcome outcome, const std::string& fileName);
+Message NameRefusalMessage(AddOutcome outcome, const std::string& fileName);
 
 // The refusal of a file whose data begins below the base it is added with.
-std::string BelowBaseMessage(const std::string& path, uint32_t lowest, uint32_t base);
+Message BelowBaseMessage(const std::string& path, uint32_t lowest, uint32_t base);
 
 // Largest colIndex number; 0 when any data row's index is not a number.
 int GetMaxIndex(const FileTable& table);

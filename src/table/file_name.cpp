@@ -28,8 +28,8 @@ std::optional<NameFault> CheckFileName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string NameFaultText(NameFault fault) {
-  return fault == NameFault::NotUtf8 ? "文件名不是有效的 UTF-8 编码" : "文件名含有控制字符（如换行符）";
+Message NameFaultMessage(NameFault fault) {
+  return Message(fault == NameFault::NotUtf8 ? "文件名不是有效的 UTF-8 编码" : "文件名含有控制字符（如换行符）");
 }
 
 std::string PrintableName(std::string_view name) {

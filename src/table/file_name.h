@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "language/message.h"
+
 namespace quarvel {
 
 enum class NameFault {
@@ -18,8 +20,9 @@ enum class NameFault {
 // reported before control characters.
 std::optional<NameFault> CheckFileName(std::string_view name);
 
-// The fault in words, beginning with "文件名" ("文件名含有控制字符（如换行符）").
-std::string NameFaultText(NameFault fault);
+// The fault as the user is told it, beginning with "文件名"
+// ("文件名含有控制字符（如换行符）").
+Message NameFaultMessage(NameFault fault);
 
 // The name on one line and readable: control characters escaped as "\n",
 // "\r", "\t", "\x1B" (C0, DEL) or "\u0085" (C1, and the line and paragraph

@@ -267,9 +267,9 @@ TEST_F(Addresses, UnreadableFilesTurnGreyAndBackToBlack) {
 // How a warning names a locked file: the bytes it takes, the last one
 // included, also past the 4 GiB end.
 TEST(LockedFileText, NamesTheAddressesAFileTakes) {
-  EXPECT_EQ(LockedFileText({"a.bin", 0, 0x10}), "\"a.bin\" 0x00000000-0x0000000F");
-  EXPECT_EQ(LockedFileText({"b.bin", 8, 0}), "\"b.bin\" 0x00000008 (0 字节)");
-  EXPECT_EQ(LockedFileText({"c.bin", 0xFFFFFF00, 0x200}), "\"c.bin\" 0xFFFFFF00-0x1000000FF");
+  EXPECT_EQ(Worded(LockedFileMessage({"a.bin", 0, 0x10}), Language::Chinese), "\"a.bin\" 0x00000000-0x0000000F");
+  EXPECT_EQ(Worded(LockedFileMessage({"b.bin", 8, 0}), Language::Chinese), "\"b.bin\" 0x00000008 (0 字节)");
+  EXPECT_EQ(Worded(LockedFileMessage({"c.bin", 0xFFFFFF00, 0x200}), Language::Chinese), "\"c.bin\" 0xFFFFFF00-0x1000000FF");
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST_F(RebuildMatchesReference, GeneratedTables) {
     const auto noting = [](int& warnings, std::string& pair) {
       return [&](const LockedOverlap& o) {
         ++warnings;
-        pair = LockedFileText(o.earlier) + " / " + LockedFileText(o.later);
+        pair = Worded(LockedFileMessage(o.earlier), Language::Chinese) + " / " + Worded(LockedFileMessage(o.later), Language::Chinese);
       };
     };
     int wantWarnings = 0;

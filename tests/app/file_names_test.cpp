@@ -136,7 +136,7 @@ class FileNamesTest : public QObject {
     ModalAnswerer answerer;
     test::DropUrls(&form, {UrlOfBytes(dir + name), QUrl::fromLocalFile(good_)}, QPoint(300, 150));
     QCOMPARE(answerer.boxes.size(), 1);
-    QCOMPARE(answerer.boxes[0].text, message + dir_.path() + u'/' + shown);
+    QCOMPARE(answerer.boxes[0].text, QString::fromStdString(Worded(Message(message.toStdString(), (dir_.path() + u'/' + shown).toStdString()), Language::Chinese)));
     QCOMPARE(answerer.boxes[0].caption, QStringLiteral("错误"));
     QCOMPARE(answerer.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(FileNames(form), QStringList({good_, good_}));
@@ -153,7 +153,7 @@ class FileNamesTest : public QObject {
     form.edtBinPath->setText(typed);
     QTest::mouseClick(form.btnacAddNewRow, Qt::LeftButton);
     QCOMPARE(answerer.boxes.size(), 1);
-    QCOMPARE(answerer.boxes[0].text, QString::fromUtf8(kMsgNameNotUtf8) + typed);
+    QCOMPARE(answerer.boxes[0].text, QString::fromStdString(Worded(Message(kMsgNameNotUtf8, typed.toStdString()), Language::Chinese)));
     QCOMPARE(answerer.boxes[0].caption, QStringLiteral("错误"));
     QCOMPARE(FileNames(form), QStringList{QString()});
   }

@@ -106,9 +106,9 @@ TEST_F(CliTest, OverlapFailsUnlessAllowed) {
   } cases[] = {
       {{}, 1, "quarvel-cli: " + pair},
       {{"--strict"}, 1, "quarvel-cli: " + pair},
-      {{"--allow-overlap"}, 0, "quarvel-cli: warning: " + pair},
+      {{"--allow-overlap"}, 0, "quarvel-cli: 警告：" + pair},
       {{"--allow-overlap", "--strict"}, 2, "quarvel-cli: --strict and --allow-overlap contradict each other\n"
-                                           "Try 'quarvel-cli --help'.\n"},
+                                           "请运行 'quarvel-cli --help' 查看用法。\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.options));
@@ -218,7 +218,7 @@ TEST_F(CliTest, FilesMergeWithoutAProjectFile) {
       {{"merge", "-o", "x.bin", "0x10", "boot.bin", "0x20"}, 2, "the offset '0x20' has no file after it"},
       {{"merge", "-o", "x.bin", "0x10", "0x20", "boot.bin"}, 2, "two offsets in a row"},
       {{"merge", "-o", "x.bin", "4294967296", "boot.bin"}, 2, "'4294967296' is out of range for an offset"},
-      {{"merge", "p.Cfg", "-o", "x.bin", "--save-config", "y.Cfg"}, 2, "--save-config goes with files"},
+      {{"merge", "p.Cfg", "-o", "x.bin", "--save-config", "y.Cfg"}, 2, "--save-config 只能与要合并的文件一起使用"},
       {{"merge", "-o", "x.bin", "0", "boot.bin", "0x40", "gone.bin", "/dev/zero"}, 1,
        "添加的文件不存在！ gone.bin\nquarvel-cli: 添加的文件\"/dev/zero\"是设备"},
       {{"merge", "-o", "x.bin", "--save-config", "boot.bin", "0", "boot.bin"}, 1, "是源文件之一"},
@@ -297,11 +297,11 @@ TEST_F(CliTest, MissingSourcesAreNamed) {
     std::string err;
     std::string written;  // the file the command writes; empty: none
   } cases[] = {
-      {{"map", cfg, "-o", Path("m.svg")}, 0, named("quarvel-cli: warning: ", "，按空文件计。"), "m.svg"},
+      {{"map", cfg, "-o", Path("m.svg")}, 0, named("quarvel-cli: 警告：", "，按空文件计。"), "m.svg"},
       {{"merge", cfg, "-o", Path("t.bin")}, 1, named("quarvel-cli: ", "。"), ""},
-      {{"merge", cfg, "-o", Path("t.bin"), "--allow-missing"}, 0, named("quarvel-cli: warning: ", "，已按空文件合并。"),
+      {{"merge", cfg, "-o", Path("t.bin"), "--allow-missing"}, 0, named("quarvel-cli: 警告：", "，已按空文件合并。"),
        "t.bin"},
-      {{"rebuild", cfg}, 0, named("quarvel-cli: warning: ", "，按空文件计。"), ""},
+      {{"rebuild", cfg}, 0, named("quarvel-cli: 警告：", "，按空文件计。"), ""},
   };
   for (const auto& cs : cases) {
     SCOPED_TRACE(Joined(cs.args));

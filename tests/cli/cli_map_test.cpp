@@ -52,7 +52,7 @@ TEST_F(CliMapTest, WritesTheMapAndLeavesTheConfigurationAlone) {
   CliRun r = Cli({"map", cfg, "-o", Path("map.svg")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "quarvel-cli: warning: 相邻两个锁定文件地址空间不允许重叠。 \"" + a + "\" 0x00000000-0x000000FF 与 \"" +
+  EXPECT_EQ(r.err, "quarvel-cli: 警告：相邻两个锁定文件地址空间不允许重叠。 \"" + a + "\" 0x00000000-0x000000FF 与 \"" +
                       b + "\" 0x00000080-0x0000008F\n");
   EXPECT_EQ(ReadAll(cfg), before);
   const svgtest::Node doc = ParsedMap(Path("map.svg"));

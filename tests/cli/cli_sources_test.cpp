@@ -155,7 +155,7 @@ TEST_F(CliSourcesTest, BrokenFilesAreRefusedByLineAndHexThatIsNotHexIsRaw) {
   for (const std::string command : {"rebuild", "map"}) {
     r = command == "map" ? Cli({"map", cfg, "-o", Path("m.svg")}) : Cli({"rebuild", cfg});
     EXPECT_EQ(r.exitCode, 0) << command << r.err;
-    EXPECT_NE(r.err.find("table.hex\"第 2 行：未知的记录类型 07。\nquarvel-cli: warning: 第 1 行的源文件"),
+    EXPECT_NE(r.err.find("table.hex\"第 2 行：未知的记录类型 07。\nquarvel-cli: 警告：第 1 行的源文件"),
               std::string::npos)
         << command << r.err;
   }

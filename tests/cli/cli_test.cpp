@@ -187,7 +187,7 @@ TEST_F(CliTest, AddRefusesNamesThatAreNotUtf8OrHoldControlCharacters) {
   for (const auto& c : cases) {
     CliRun r = Cli({"add", cfg, MakeFile(c.name, 4)});
     EXPECT_EQ(r.exitCode, 1) << c.shown;
-    EXPECT_EQ(r.err, "quarvel-cli: " + c.message + Path(c.shown) + "\n");
+    EXPECT_EQ(r.err, "quarvel-cli: " + quarvel::Worded(quarvel::Message(c.message, Path(c.shown)), quarvel::Language::Chinese) + "\n");
     EXPECT_EQ(ReadAll(cfg), before) << c.shown;
   }
 }

@@ -38,7 +38,7 @@ TEST(CfgCorpus, SeedsLoadAndPassTheFuzzChecks) {
     const std::string data = Contents(p);
     FileTable t;
     SetUpTable(t);
-    std::string error;
+    Message error;
     EXPECT_TRUE(ReadCfg(t, data, &error)) << p << ": " << error;
     EXPECT_EQ(CheckCfgInput(data), "") << p;
   }

@@ -44,20 +44,20 @@ TEST_F(CfgFile, FileOverTheLimitIsRefusedUnread) {
   struct rlimit tight = old;
   tight.rlim_cur = vmSize + kCfgMaxFileSize / 4;
   FileTable t = ExampleTable();
-  std::string error;
+  Message error;
   ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
   const bool loaded = LoadCfgFile(t, path.string(), &error);
   setrlimit(RLIMIT_AS, &old);
 
   EXPECT_FALSE(loaded);
-  EXPECT_NE(error.find("超过了配置文件的上限"), std::string::npos) << error;
+  EXPECT_NE(Worded(error, Language::Chinese).find("超过了配置文件的上限"), std::string::npos) << error;
   EXPECT_EQ(WriteCfg(t), WriteCfg(ExampleTable()));
 
   // The same head in a file of ordinary size is read, and fails on what
   // follows it.
   fs::resize_file(path, 4096);
   EXPECT_FALSE(LoadCfgFile(t, path.string(), &error));
-  EXPECT_EQ(error.find("超过了配置文件的上限"), std::string::npos) << error;
+  EXPECT_EQ(Worded(error, Language::Chinese).find("超过了配置文件的上限"), std::string::npos) << error;
 }
 
 TEST_F(CfgFile, FailedSaveLeavesNoTraceAndTheEarlierFile) {
@@ -73,7 +73,7 @@ TEST_F(CfgFile, FailedSaveLeavesNoTraceAndTheEarlierFile) {
   struct rlimit small = old;
   small.rlim_cur = 64 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string error;
+  Message error;
   const bool saved = SaveCfgFile(ManyRows(100), path.string(), kCfgTableId, &error);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
@@ -119,7 +119,7 @@ TEST_F(CfgFile, SaveReplacesTheFileTheNameLeadsTo) {
   std::string longName;
   for (int i = 0; i < 82; ++i) longName += "固";
   const fs::path longPath = dir_ / (longName + ".Cfg");
-  std::string error;
+  Message error;
   EXPECT_TRUE(SaveCfgFile(ExampleTable(), longPath.string(), kCfgTableId, &error)) << error;
   EXPECT_TRUE(Contents(longPath) == WriteCfg(ExampleTable()));
 }

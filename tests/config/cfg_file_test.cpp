@@ -21,7 +21,7 @@ namespace {
 TEST_F(CfgFile, SaveThenLoad) {
   const std::string path = quarvel::testing::Utf8Of(dir_ / quarvel::testing::PathFromUtf8("项目.Cfg"));
   const FileTable source = ManyRows(3);
-  std::string error;
+  Message error;
   ASSERT_TRUE(SaveCfgFile(source, path, kCfgTableId, &error)) << error;
   EXPECT_EQ(Contents(quarvel::testing::PathFromUtf8(path)), WriteCfg(source));
 
@@ -50,9 +50,9 @@ TEST_F(CfgFile, LoadFailures) {
   };
   for (const auto& [p, reason] : cases) {
     FileTable t = before;
-    std::string error;
+    Message error;
     EXPECT_FALSE(LoadCfgFile(t, p.string(), &error)) << p;
-    EXPECT_EQ(error, "\"" + p.string() + "\"：" + reason + "。");
+    EXPECT_EQ(Worded(error, Language::Chinese), "\"" + p.string() + "\"：" + reason + "。");
     EXPECT_EQ(WriteCfg(t), WriteCfg(before)) << p;
   }
 }
@@ -65,7 +65,7 @@ TEST_F(CfgFile, LargeFileLoadsTheTableItHolds) {
   source.SetCell(colFileName, 2999, std::string(200000, 'p') + "/固件.bin");
   source.SetCell(colFileName, 3000, "D:/固件/第3000块.bin");
   const std::string path = (dir_ / "large.Cfg").string();
-  std::string error;
+  Message error;
   ASSERT_TRUE(SaveCfgFile(source, path, kCfgTableId, &error)) << error;
   const std::string bytes = Contents(path);
   ASSERT_GT(bytes.size(), 10u << 20);

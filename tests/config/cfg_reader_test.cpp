@@ -43,7 +43,7 @@ TEST(CfgReader, RoundTripKeepsTextsColoursLocksAndImages) {
   const FileTable original = ManyRows(120);
   const std::string bytes = WriteCfg(original);
   FileTable loaded = Sentinel();
-  std::string error;
+  Message error;
   ASSERT_TRUE(ReadCfg(loaded, bytes, &error)) << error;
 
   // Texts come back as they were shown: sizes and offsets with "0x".
@@ -68,7 +68,7 @@ TEST(CfgReader, StrayBytesAtTheEnd) {
   EXPECT_TRUE(ReadCfg(t, bytes + "\x07"));
   EXPECT_EQ(t.RowCount(), 2);
   EXPECT_EQ(t.StoredText(colFileName, 1), "C:\\fw\\boot.bin");
-  std::string error;
+  Message error;
   EXPECT_FALSE(ReadCfg(t, bytes + "\x07\x07", &error));
   EXPECT_FALSE(error.empty());
   // Two bytes that begin a complete record are just another record.
@@ -132,7 +132,7 @@ TEST(CfgReader, NamesIgnoreCaseAndTagIsAccepted) {
   const std::string idValue = Short("ID") + Hex("04 00 00 01 00");
   replaceAll(idValue, idValue + Short("Tag") + Hex("03 39 30"));
   FileTable t;
-  std::string error;
+  Message error;
   ASSERT_TRUE(ReadCfg(t, bytes, &error)) << error;
   EXPECT_EQ(t.StoredText(colFileName, 1), "C:\\fw\\boot.bin");
   EXPECT_EQ(t.CellAt(colFileName, 1).fontColor, clBlack);
@@ -143,7 +143,7 @@ TEST(CfgReader, PartialGridPlacesCellsRelativeToTheFirst) {
   FileTable t = Sentinel();  // 4 rows
   const std::string bytes = TableRecord(2, false) + CellRecord(100, 500, "a") +
                             CellRecord(101, 502, "b") + CellRecord(107, 503, "c");
-  std::string error;
+  Message error;
   ASSERT_TRUE(ReadCfg(t, bytes, &error)) << error;
   EXPECT_EQ(t.RowCount(), 4);
   EXPECT_EQ(t.StoredText(0, 0), "a");
@@ -255,12 +255,12 @@ TEST(CfgReader, MalformedInputsFail) {
   };
   for (const Case& c : cases) {
     FileTable t = Sentinel();
-    std::string error;
+    Message error;
     EXPECT_FALSE(ReadCfg(t, c.bytes, &error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
   }
   FileTable t;
-  std::string error;
+  Message error;
   EXPECT_TRUE(ReadCfg(t, good, &error)) << error;
 }
 

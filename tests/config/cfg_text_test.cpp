@@ -79,7 +79,7 @@ TEST(CfgText, FileNamesOfAnyScriptSurviveSaveAndLoad) {
     ++r;
   }
   const std::string path = (dir / "names.Cfg").string();
-  std::string error;
+  Message error;
   ASSERT_TRUE(SaveCfgFile(table, path, kCfgTableId, &error)) << error;
   FileTable loaded;
   SetUpTable(loaded);

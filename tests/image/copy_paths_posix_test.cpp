@@ -180,7 +180,7 @@ TEST_F(CopyPathTest, AFullDiskInAKernelCopyNamesTheTarget) {
   PlantOldOutputs();
   const MergeResult result = MergeImage(table_, target_, DigestOptions());
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.message, "写入目标文件\"" + target_ + "\"失败：" + FileErrorText(ENOSPC) + "。");
+  EXPECT_EQ(Worded(result.message, Language::Chinese), "写入目标文件\"" + target_ + "\"失败：" + Worded(FileErrorMessage(ENOSPC), Language::Chinese) + "。");
   EXPECT_EQ(ReadFile(target_), "old image");
   EXPECT_EQ(NamesIn(tmpfs.point()), (std::set<std::string>{"a.bin", "b.bin", "out.bin", "out.txt"}));
 }

@@ -193,7 +193,7 @@ TEST_F(ImageFormatTest, ImagesTheOptionsCannotGiveAreRefusedBeforeWriting) {
     const MergeResult result = MergeImage(table_, target_, options);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.failure.kind, c.kind);
-    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(Worded(result.message, Language::Chinese), c.message);
     ExpectOldOutputsAndNoLeftovers({"a", "b", "out.img", "out.txt"});
   }
 }
@@ -211,7 +211,7 @@ TEST_F(ImageFormatTest, ACancelWhileWritingRecordsLeavesNothingBehind) {
     options.progress = [&](uint64_t done, uint64_t) { return done == 0; };
     const MergeResult result = MergeImage(table_, target_, options);
     EXPECT_TRUE(result.cancelled);
-    EXPECT_EQ(result.message, "合并已取消。");
+    EXPECT_EQ(Worded(result.message, Language::Chinese), "合并已取消。");
     ExpectOldOutputsAndNoLeftovers({"a", "out.img", "out.txt"});
   }
   PendingFile::UseUnnamedFiles(true);

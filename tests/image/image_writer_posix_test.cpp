@@ -199,7 +199,7 @@ TEST_F(MergeTest, AnImmutableOldReportIsFoundBeforeWriting) {
   ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
   ::close(fd);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.message, "无法替换分配报告\"" + report + "\"：没有访问权限。");
+  EXPECT_EQ(Worded(result.message, Language::Chinese), "无法替换分配报告\"" + report + "\"：没有访问权限。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
 }
 

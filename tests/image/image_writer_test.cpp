@@ -285,7 +285,7 @@ TEST_F(MergeTest, AWaitForTheFolderIsToldAndCanBeCancelled) {
     EXPECT_GE(calls[2] - calls[1], std::chrono::milliseconds(80));
     if (cancel) {
       EXPECT_TRUE(result.cancelled);
-      EXPECT_EQ(result.message, "合并已取消。");
+      EXPECT_EQ(Worded(result.message, Language::Chinese), "合并已取消。");
       ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
     } else {
       EXPECT_TRUE(result.ok) << result.message;
@@ -314,7 +314,7 @@ TEST_F(MergeTest, MissingSourcesStopAMergeOnlyWhenRequired) {
   options.requireSources = true;
   const MergeResult refused = MergeImage(table_, target_, options);
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.message, "第 2 行的源文件\"" + (dir_ / "gone.bin").string() + "\"不存在或无法读取。");
+  EXPECT_EQ(Worded(refused.message, Language::Chinese), "第 2 行的源文件\"" + (dir_ / "gone.bin").string() + "\"不存在或无法读取。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
 
   // A folder where a source should be cannot be read either.
@@ -342,7 +342,7 @@ TEST_F(MergeTest, AReportThatCannotBePlacedPutsTheOldImageBack) {
   });
   const MergeResult result = MergeImage(table_, target_, options);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.message, "无法写入分配报告\"" + report.string() + "\"：这是一个文件夹。");
+  EXPECT_EQ(Worded(result.message, Language::Chinese), "无法写入分配报告\"" + report.string() + "\"：这是一个文件夹。");
   EXPECT_EQ(ReadFile(target_), "old image");
   EXPECT_TRUE(fs::is_directory(report / "kept"));
 

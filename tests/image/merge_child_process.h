@@ -54,7 +54,7 @@ inline ChildEnd RunInChild(const std::function<void(int fd)>& body) {
 // and its message, for the parent to read back.
 inline void TellResult(int fd, const quarvel::MergeResult& result) {
   const std::string answer =
-      (result.cancelled ? "cancelled:" : result.ok ? "ok:" : "failed:") + result.message;
+      (result.cancelled ? "cancelled:" : result.ok ? "ok:" : "failed:") + Worded(result.message, quarvel::Language::Chinese);
   (void)!::write(fd, answer.data(), answer.size());
 }
 

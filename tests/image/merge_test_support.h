@@ -194,7 +194,7 @@ class MergeTest : public MergeFixture {
       const quarvel::MergeResult result = Merge(false);
       EXPECT_FALSE(result.ok);
       EXPECT_FALSE(result.cancelled);
-      EXPECT_EQ(result.message, c.expectedMessage);
+      EXPECT_EQ(Worded(result.message, quarvel::Language::Chinese), c.expectedMessage);
 
       target_ = (dir_ / "out.bin").string();
       ExpectOldOutputsAndNoLeftovers(names);

@@ -143,7 +143,7 @@ TEST_F(OutputNamesTest, NamesChangedWhileWritingAreCheckedAgain) {
       const MergeResult result = MergeImage(table_, target_, options);
       EXPECT_TRUE(planted);
       EXPECT_FALSE(result.ok);
-      EXPECT_EQ(result.message, c.message());
+      EXPECT_EQ(Worded(result.message, Language::Chinese), c.message());
       EXPECT_EQ(ReadFile(dir_ / "project.Cfg"), "configuration");
       EXPECT_EQ(ReadFile(dir_ / "a.bin").size(), 0x200000u);
       const std::set<std::string> names = Names();
@@ -205,7 +205,7 @@ TEST_F(OutputNamesTest, AnotherUsersLinkIsFollowedOnlyIntoTheirOwnFolder) {
       EXPECT_NE(ReadFile(dir_ / "theirs" / "p.Cfg"), "theirs");
       EXPECT_EQ(OwnerOf(dir_ / "theirs" / "img.bin").uid, kNobody);
     } else {
-      EXPECT_EQ(result.message, "目标文件\"" + target_ + "\"是另一个用户的符号链接，不能跟随。");
+      EXPECT_EQ(Worded(result.message, Language::Chinese), "目标文件\"" + target_ + "\"是另一个用户的符号链接，不能跟随。");
       EXPECT_FALSE(cfgSaved);
       EXPECT_EQ(NamesIn(folder), (std::set<std::string>{"out.bin", "p.Cfg"}));
     }
@@ -268,7 +268,7 @@ TEST_F(OutputNamesTest, FileSystemsWithoutSwapOrHardLinksKeepThePair) {
     });
     const MergeResult failed = Merge(false);
     PendingFile::OnPairHalfPlaced(nullptr);
-    EXPECT_EQ(failed.message, "无法写入分配报告\"" + report.string() + "\"：这是一个文件夹。");
+    EXPECT_EQ(Worded(failed.message, Language::Chinese), "无法写入分配报告\"" + report.string() + "\"：这是一个文件夹。");
     EXPECT_EQ(ReadFile(target_), "old image");
     fs::remove_all(report);
     WriteFile(report, "old report");

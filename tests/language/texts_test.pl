@@ -89,6 +89,7 @@ for my $text (sort keys %$core) {
   my $pieces = 0;
   # Within one message, or made of several (the piece before or after an
   # inserted part may stand for a message of its own).
+  next if exists $catalogue->{$text};
   next if grep { index($_, $text) >= 0 } @fixed;
   for my $where (@{$core->{$text}[1]}) {
     push @missing, "$where: \"$text\" has no English. Add it to po/en.po: msgid the whole message as the "
@@ -124,7 +125,7 @@ while ($found =~ m{<message[^>]*>(.*?)</message>}gs) {
 my $app = literals(sources_in('src/app'));
 for my $text (sort keys %$app) {
   next unless $text =~ $chinese;
-  next if $tr{$text} || grep { index($_, $text) >= 0 } @fixed;
+  next if $tr{$text} || exists $catalogue->{$text} || grep { index($_, $text) >= 0 } @fixed;
   for my $where (@{$app->{$text}[1]}) {
     push @missing, "$where: \"$text\" is not translated: put it in tr() (QT_TR_NOOP in a table) and give it "
                  . "its English in translations/quarvel_en.ts.";

@@ -76,8 +76,8 @@ TEST_F(AddFileTest, RefusesNamesThatAreNotUtf8OrHoldControlCharacters) {
     EXPECT_EQ(AddBinFile(table_, path, 0, true), c.outcome) << c.shown;
     EXPECT_EQ(AddBinFile(table_, path + ".gone", 0, true), c.outcome) << c.shown;
     EXPECT_EQ(NameRefusalMessage(c.outcome, path),
-              (c.outcome == AddOutcome::NameNotUtf8 ? kMsgNameNotUtf8 : kMsgNameHasControl) +
-                  (dir_ / c.shown).string());
+              Message(c.outcome == AddOutcome::NameNotUtf8 ? kMsgNameNotUtf8 : kMsgNameHasControl,
+                      (dir_ / c.shown).string()));
   }
   ASSERT_EQ(table_.RowCount(), before.RowCount());
   for (int r = 0; r < table_.RowCount(); ++r) {

@@ -77,7 +77,7 @@ TEST_F(WindowsMergeTest, NamesDifferingInLetterCaseAreOneFile) {
   target_ = (dir_ / "A.Bin").string();
   const MergeResult result = Merge(false);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.message, "目标文件\"" + target_ + "\"是源文件之一，不能覆盖。");
+  EXPECT_EQ(Worded(result.message, Language::Chinese), "目标文件\"" + target_ + "\"是源文件之一，不能覆盖。");
 }
 
 // The merge run while another program holds `held` open for reading and
@@ -100,13 +100,13 @@ TEST_F(WindowsMergeTest, AnOldImageHeldOpenElsewhereIsLeftWhole) {
   const auto merge = [this] { return Merge(false); };
   const MergeResult result = MergeWhileHeldOpen(dir_ / "out.bin", merge);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.message, "无法替换目标文件\"" + target_ + "\"：没有访问权限。");
+  EXPECT_EQ(Worded(result.message, Language::Chinese), "无法替换目标文件\"" + target_ + "\"：没有访问权限。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
 
   // Held open while the report is put in place: the new image goes again.
   const MergeResult second = MergeWhileHeldOpen(dir_ / "out.txt", merge);
   EXPECT_FALSE(second.ok);
-  EXPECT_EQ(second.message, "无法写入分配报告\"" + ReportPathFor(target_) + "\"：没有访问权限。");
+  EXPECT_EQ(Worded(second.message, Language::Chinese), "无法写入分配报告\"" + ReportPathFor(target_) + "\"：没有访问权限。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
 
   ASSERT_TRUE(Merge(false).ok);
@@ -127,7 +127,7 @@ TEST_F(WindowsMergeTest, AReadOnlyOldReportIsFoundBeforeWriting) {
   ::SetFileAttributesW(report.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(progressCalls, 0);
-  EXPECT_EQ(result.message, "无法替换分配报告\"" + ReportPathFor(target_) + "\"：没有访问权限。");
+  EXPECT_EQ(Worded(result.message, Language::Chinese), "无法替换分配报告\"" + ReportPathFor(target_) + "\"：没有访问权限。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
 }
 
@@ -164,7 +164,7 @@ TEST_F(WindowsMergeTest, DeviceNamesAreRefusedAsDevices) {
     target_ = target;
     const MergeResult result = Merge(false);
     EXPECT_FALSE(result.ok) << target;
-    EXPECT_EQ(result.message, "目标文件\"" + target + "\"是设备，不是普通文件，不能覆盖。");
+    EXPECT_EQ(Worded(result.message, Language::Chinese), "目标文件\"" + target + "\"是设备，不是普通文件，不能覆盖。");
     EXPECT_EQ(Names(), names) << target;
   }
 }
