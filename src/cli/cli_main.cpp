@@ -333,7 +333,7 @@ int Main(const std::vector<std::string>& args) {
   auto parsed = ParseArguments(args, error);
   if (!parsed) {
     Fail(Message(kMsgAsItIs, error));
-    std::cerr << Worded(Message("请运行 'quarvel-cli --help' 查看用法。")) << '\n';
+    std::cerr << "Try 'quarvel-cli --help'.\n";
     return kExitUsage;
   }
   const Arguments& a = *parsed;

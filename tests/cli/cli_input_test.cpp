@@ -108,7 +108,7 @@ TEST_F(CliTest, OverlapFailsUnlessAllowed) {
       {{"--strict"}, 1, "quarvel-cli: " + pair},
       {{"--allow-overlap"}, 0, "quarvel-cli: 警告：" + pair},
       {{"--allow-overlap", "--strict"}, 2, "quarvel-cli: --strict and --allow-overlap contradict each other\n"
-                                           "请运行 'quarvel-cli --help' 查看用法。\n"},
+                                           "Try 'quarvel-cli --help'.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.options));
