@@ -167,7 +167,7 @@ TEST_F(ChangedSourceTest, ASourceChangedMidMergeStopsItNamingTheFile) {
       EXPECT_TRUE(changed);
       EXPECT_FALSE(result.ok);
       EXPECT_EQ(result.failure.kind, MergeFailure::Kind::SourceChanged);
-      EXPECT_EQ(result.message, "源文件\"" + (change.namesA ? a : b).string() + "\"在读取之后已被更改，请重新合并。");
+      EXPECT_EQ(Worded(result.message, Language::Chinese), "源文件\"" + (change.namesA ? a : b).string() + "\"在读取之后已被更改，请重新合并。");
       // Compared whole, not printed: a wrong image is megabytes.
       EXPECT_TRUE(ReadFile(target_) == "old image");
       EXPECT_EQ(ReadFile(ReportPathFor(target_)), "old report");
