@@ -95,7 +95,8 @@ std::span<const Option> Options() {
       {"--output", "-o", kMerge, "TARGET", &Arguments::target,
        "the image to write; the allocation report goes beside it (TARGET's name with .txt for its extension)"},
       {"--output", "-o", kMap, "MAP.svg", &Arguments::target, "the SVG file to write"},
-      {"--fill", "", kMerge, "N", &Arguments::fill, "the fill byte, 0 to 255 (default 0xFF)"},
+      {"--fill", "", kMerge, "N", &Arguments::fill,
+       "the fill byte, 0 to 255 (default 0xFF); given, records hold the fill too"},
       {"--insert", "", kRebuild | kMerge | kMap, "", &Arguments::insert, "insert mode (default: truncate mode)"},
       {"--allow-overlap", "", kMerge, "", &Arguments::allowOverlap,
        "warn about overlapping locked files and merge them as the window does (default: a failure)"},
@@ -107,7 +108,8 @@ std::span<const Option> Options() {
       {"--format", "", kMerge, Joined(FormatWords(false), "|", "|"), &Arguments::formatGiven,
        "the output format (default: from TARGET's extension)"},
       {"--base", "", kMerge, "N", &Arguments::base, "the address of image byte 0 in the records (default 0)"},
-      {"--sparse", "", kMerge, "", &Arguments::sparse, "leave the fill out of the records"},
+      {"--sparse", "", kMerge, "", &Arguments::sparse,
+       "leave the fill out of the records even with --fill or --pad-to (without them it is out already)"},
       {"--pad-to", "", kMerge, "N", &Arguments::padEnd,
        "fill the image up to address N (with --base; without it, up to size N)"},
       {"--json", "", kMerge, "", &Arguments::json,
@@ -373,8 +375,12 @@ std::string Description(const std::string& command) {
            "failure with nothing written.\n"
            "\n" +
            Wrapped(FormatsHelp() +
-                       " Image byte 0 is at address --base (records only); --sparse leaves the fill out"
-                       " of the records, so only the files' bytes are programmed. An image already"
+                       " Image byte 0 is at address --base (records only). Records hold only the files'"
+                       " bytes, as srec_cat and objcopy write them, unless --fill or --pad-to asks for"
+                       " the fill (This changed: they used to hold the fill always); --sparse leaves it"
+                       " out even then. They end with the start address of the one source that has one"
+                       " (an ELF entry point, an Intel HEX 03 or 05 record, an S7, S8 or S9 record),"
+                       " moved with its data; without one S-records give --base. An image already"
                        " larger than --pad-to is a failure, never cut. The report is the same whatever"
                        " the format and padding. --json gives the image's size, CRC-32 and SHA-256 (of"
                        " the image bytes, fill and padding included), the same of the file written"

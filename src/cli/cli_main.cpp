@@ -287,7 +287,9 @@ int Merge(const Arguments& a) {
   options.requireSources = !a.allowMissing;
   options.format = a.format;
   options.base = a.base.value_or(0);
-  options.sparse = a.sparse;
+  // Records hold the files' bytes alone, as other image tools write them,
+  // unless a fill is asked for.
+  options.sparse = a.sparse || (!a.fill && !a.padTo);
   options.padTo = a.padTo;
   options.digest = a.json;
   options.lockWait = WaitingNotice(a, "等待同一文件夹中的另一个合并……目标文件{}");

@@ -329,6 +329,7 @@ Failed WriteRecordTarget(const MergePlan& plan, const std::vector<SourceImage>& 
   output.fillByte = options.fillByte;
   output.digest = options.digest;
   output.name = FileNameOf(targetPath);
+  output.start = StartOfSources(plan, data, options.base);
   const uint64_t total = RecordPassBytes(plan, output);
   uint64_t done = 0;
   const std::function<bool(uint64_t)> afterChunk = ProgressOf(options, total, done);

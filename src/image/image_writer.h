@@ -42,7 +42,8 @@ struct MergeOptions {
   // padding: it describes where the files went in the image.
   ImageFormat format = ImageFormat::Binary;
   // The address of image byte 0 in the records; the image must end at or
-  // below 4 GiB.
+  // below 4 GiB. The records' start address is that of the one source that
+  // gives one, moved with its data; S-records take `base` without it.
   uint32_t base = 0;
   // Records only for the bytes files put there, none for fill.
   bool sparse = false;

@@ -95,6 +95,23 @@ class PlanSources {
 
 }  // namespace
 
+std::optional<RecordStart> StartOfSources(const MergePlan& plan, const std::vector<SourceImage>& data,
+                                          uint32_t base) {
+  std::optional<RecordStart> start;
+  int sources = 0;
+  for (size_t f = 0; f < plan.files.size() && f < data.size(); ++f) {
+    const std::optional<StartAddress>& own = data[f].start;
+    if (plan.files[f].size == 0 || !own) continue;
+    ++sources;
+    // The file's lowest address went to base + offset; a segment start
+    // stays as the file wrote it when nothing moved.
+    const uint32_t moved = base + plan.files[f].offset - data[f].lowest;
+    start = moved == 0 ? RecordStart{own->value, own->segmented} : RecordStart{own->Linear() + moved, false};
+  }
+  if (sources != 1) return std::nullopt;
+  return start;
+}
+
 uint64_t RecordPassBytes(const MergePlan& plan, const RecordOutput& output) {
   if (!output.filesOnly || output.digest) return plan.paddedLength;
   uint64_t bytes = 0;

@@ -38,6 +38,13 @@ struct RecordOutput {
   std::string name;
 };
 
+// The start address of the one source that gives one (an ELF entry point,
+// an Intel HEX 03 or 05 record, an S7, S8 or S9 record), moved with the
+// file's data to where the merge put them at `base`; none when no source
+// or more than one gives one.
+std::optional<RecordStart> StartOfSources(const MergePlan& plan, const std::vector<SourceImage>& data,
+                                          uint32_t base);
+
 // Image bytes the record pass goes through: every byte when the fill is
 // written or the image is digested, the files' bytes otherwise.
 uint64_t RecordPassBytes(const MergePlan& plan, const RecordOutput& output);

@@ -261,27 +261,70 @@ TEST_F(CliFormatTest, JsonSummaryMatchesTheImageAndTheList) {
   }
 }
 
-// Read back by objcopy, as a flash programmer would read them: whole and
-// sparse (the gaps then come from objcopy's own fill).
+// Read back by objcopy, as a flash programmer would read them: whole with
+// the fill asked for, and with the files' bytes alone by default or with
+// --sparse (the gaps then come from objcopy's own fill).
 TEST_F(CliFormatTest, RecordsAreReadBackByObjcopy) {
   if (Shell("objcopy --version 2>/dev/null").empty()) GTEST_SKIP() << "objcopy (binutils) is not installed";
   const std::string cfg = MakeProject();
   ASSERT_EQ(Cli({"merge", cfg, "-o", Path("flash.bin")}).exitCode, 0);
   const std::string image = ReadAll(Path("flash.bin"));
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    bool withFill;
+  } modes[] = {{"--fill", {"--fill", "0xFF"}, true},
+               {"--pad-to", {"--pad-to", "0x08000000 + image"}, true},
+               {"by default", {}, false},
+               {"--sparse", {"--sparse"}, false}};
   for (const std::string format : {"ihex", "srec"}) {
-    for (const bool sparse : {false, true}) {
-      SCOPED_TRACE(format + (sparse ? " sparse" : ""));
+    for (const auto& mode : modes) {
+      SCOPED_TRACE(format + " " + mode.what);
       const std::string records = Path("flash." + format), back = Path("back.bin");
       std::vector<std::string> args = {"merge", cfg, "-o", records, "--format", format, "--base", "0x08000000"};
-      if (sparse) args.push_back("--sparse");
+      for (const std::string& option : mode.options) {
+        args.push_back(option == "0x08000000 + image" ? std::to_string(0x08000000 + image.size()) : option);
+      }
       ASSERT_EQ(Cli(args).exitCode, 0);
       fs::remove(back);
       Shell("objcopy -I " + format + " -O binary --gap-fill 0xff '" + records + "' '" + back + "' 2>&1");
       EXPECT_TRUE(ReadAll(back) == image);
       const std::string headers = Shell("objdump -h '" + records + "' 2>&1");
       EXPECT_NE(headers.find(" 08000000 "), std::string::npos) << headers;
+      // The fill between the files is in records only where it was asked for.
+      const std::string text = ReadAll(records);
+      const record_decoder::Decoded decoded =
+          format == "ihex" ? record_decoder::DecodeIntelHex(text) : record_decoder::DecodeSRecords(text);
+      EXPECT_EQ(decoded.runs.size() == 1, mode.withFill) << decoded.runs.size() << " runs";
     }
   }
+}
+
+// A merge's records are the ones objcopy and srec_cat write for the same
+// files: a file alone as objcopy writes it, byte for byte; two files with a
+// gap as srec_cat writes them with 16 bytes a record (which also opens with
+// an extended linear address of 0 and ends lines with LF alone).
+TEST_F(CliFormatTest, RecordsAreThoseObjcopyAndSrecCatWrite) {
+  if (Shell("objcopy --version 2>/dev/null").empty() || Shell("srec_cat -version 2>/dev/null").empty()) {
+    GTEST_SKIP() << "objcopy or srec_cat (package srecord) missing";
+  }
+  std::string boot(1000, '\0'), app(600, '\0');
+  for (size_t i = 0; i < boot.size(); ++i) boot[i] = static_cast<char>(i * 13 + 1);
+  for (size_t i = 0; i < app.size(); ++i) app[i] = static_cast<char>(i * 7 + 5);
+  std::ofstream(Path("boot.bin"), std::ios::binary) << boot;
+  std::ofstream(Path("app.bin"), std::ios::binary) << app;
+
+  ASSERT_EQ(Cli({"merge", "-o", Path("one.hex"), Path("boot.bin")}).exitCode, 0);
+  Shell("objcopy -I binary -O ihex '" + Path("boot.bin") + "' '" + Path("objcopy.hex") + "'");
+  EXPECT_TRUE(ReadAll(Path("one.hex")) == ReadAll(Path("objcopy.hex")));
+
+  ASSERT_EQ(Cli({"merge", "-o", Path("two.hex"), "0", Path("boot.bin"), "0x7000", Path("app.bin")}).exitCode, 0);
+  std::string ours = ReadAll(Path("two.hex"));
+  ours.erase(std::remove(ours.begin(), ours.end(), '\r'), ours.end());
+  const std::string peer = Shell("srec_cat '" + Path("boot.bin") + "' -binary '" + Path("app.bin") +
+                                 "' -binary -offset 0x7000 -o - -intel -obs=16 | sed 1d");
+  EXPECT_EQ(ours, peer);
+  EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 102);
 }
 
 TEST_F(CliFormatTest, OptionsThatCannotWorkAreUsageErrors) {

@@ -94,8 +94,9 @@ TEST_F(CliSourcesTest, HexElfAndBinMergeAsSrecCatAndObjcopyMergeThem) {
   const std::string report = ReadAll(Path("project.txt"));
   EXPECT_NE(report.find("0x00010300"), std::string::npos) << "boot.hex reported as its span";
 
-  // Records at the linked addresses: every byte back where it was linked.
-  r = Cli({"merge", cfg, "-o", Path("image.hex"), "--base", "0x08000000"});
+  // Records at the linked addresses with the fill asked for: every byte back
+  // where it was linked, the fill between.
+  r = Cli({"merge", cfg, "-o", Path("image.hex"), "--base", "0x08000000", "--fill", "0xFF"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(std::system(("srec_cat " + Path("image.hex") + " -intel -offset -0x08000000 -o " + Path("back.bin") +
                          " -binary")
@@ -103,9 +104,14 @@ TEST_F(CliSourcesTest, HexElfAndBinMergeAsSrecCatAndObjcopyMergeThem) {
             0);
   EXPECT_TRUE(ReadAll(Path("back.bin")) == expected);
 
-  // --sparse: records for the files' data only, none for boot.hex's hole.
+  // Without --fill: records for the files' data only, none for boot.hex's
+  // hole, as with --sparse.
   r = Cli({"merge", cfg, "-o", Path("sparse.srec"), "--base", "0x08000000", "--sparse"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  fs::create_directories(dir_ / "default");
+  r = Cli({"merge", cfg, "-o", (dir_ / "default" / "sparse.srec").string(), "--base", "0x08000000"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(ReadAll((dir_ / "default" / "sparse.srec").string()) == ReadAll(Path("sparse.srec")));
   const SourceImage sparse = RecordsOf(ReadAll(Path("sparse.srec")), SourceFormat::SRecord);
   std::vector<std::pair<uint32_t, uint32_t>> runs;
   for (const DataExtent& e : sparse.extents) {

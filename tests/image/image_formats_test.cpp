@@ -19,6 +19,7 @@
 #include "platform/pending_file.h"
 #include "merge_test_support.h"
 #include "../records/record_decoder.h"
+#include "../sources/elf_maker.h"
 
 using namespace quarvel;
 using namespace merge_test;
@@ -155,6 +156,69 @@ TEST_F(ImageFormatTest, RecordsReadBackAsTheImage) {
       if (output.format == ImageFormat::SRecord) {
         EXPECT_EQ(decoded.header, "out.img");
         EXPECT_EQ(decoded.start, c.base);
+      }
+    }
+  }
+}
+
+// The records end with the start address of the one source that has one,
+// moved with its data as srec_cat -offset moves it; with none, or with two,
+// S-records give --base and Intel HEX gives none.
+TEST_F(ImageFormatTest, TheStartAddressIsTheOneSourcesOwnMovedWithIt) {
+  // 4 bytes at 0x08000000, starting at 0x08000101.
+  const std::string hex05 = ":020000040800F2\r\n:0400000001020304F2\r\n:0400000508000101ED\r\n:00000001FF\r\n";
+  // 4 bytes at 0, starting at CS:IP 1234:0010.
+  const std::string hex03 = ":0400000001020304F2\r\n:0400000312340010A3\r\n:00000001FF\r\n";
+  // 4 bytes at 0x20000000, starting at 0x20000004 (S7).
+  const std::string srec = "S30920000000AABBCCDDC8\r\nS70520000004D6\r\n";
+  const std::string elf = quarvel::test::MakeElf(false, false, {{0x08000000, 0x08000000, "\x01\x02\x03\x04"}});
+  struct Source {
+    const char* name;
+    std::string bytes;
+    uint32_t offset;
+  };
+  const struct {
+    const char* what;
+    std::vector<Source> sources;
+    uint32_t base;
+    int hexType;  // 0: no start record
+    uint32_t hexStart;
+    uint32_t srecStart;
+  } cases[] = {
+      {"05, nothing moved", {{"a.hex", hex05, 0}}, 0x08000000, 5, 0x08000101, 0x08000101},
+      {"05, moved down to 0", {{"a.hex", hex05, 0}}, 0, 5, 0x101, 0x101},
+      {"05, moved to 0x100 above the base", {{"a.hex", hex05, 0x100}}, 0x08000000, 5, 0x08000201, 0x08000201},
+      {"03, nothing moved: kept as CS:IP", {{"a.hex", hex03, 0}}, 0, 3, 0x12340010, 0x12350},
+      {"03, moved: the linear address", {{"a.hex", hex03, 0x10}}, 0, 5, 0x12360, 0x12360},
+      {"S7 beside a raw file", {{"r.bin", "raw bytes", 0}, {"b.srec", srec, 0x10}}, 0x20000000, 5, 0x20000014,
+       0x20000014},
+      {"an ELF entry point", {{"e.elf", elf, 0}}, 0x08000000, 5, 0x08000000, 0x08000000},
+      {"two sources with one each: --base", {{"a.hex", hex05, 0}, {"b.srec", srec, 0x10}}, 0x08000000, 0, 0,
+       0x08000000},
+      {"raw files only: --base", {{"r.bin", "raw bytes", 0}}, 0x08000000, 0, 0, 0x08000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    for (const Source& source : c.sources) {
+      WriteFile(dir_ / source.name, source.bytes);
+      AddRow((dir_ / source.name).string(), source.name == std::string("r.bin") ? 9 : 4, source.offset, true);
+    }
+    for (const ImageFormat format : {ImageFormat::IntelHex, ImageFormat::SRecord}) {
+      MergeOptions options = Options(false, format);
+      options.base = c.base;
+      const MergeResult result = MergeImage(table_, target_, options);
+      ASSERT_TRUE(result.ok) << result.message;
+      const std::string text = ReadFile(target_);
+      if (format == ImageFormat::IntelHex) {
+        const record_decoder::Decoded decoded = record_decoder::DecodeIntelHex(text);
+        ASSERT_EQ(decoded.error, "") << text;
+        EXPECT_EQ(decoded.startType, c.hexType) << text;
+        EXPECT_EQ(decoded.start, c.hexStart) << text;
+      } else {
+        const record_decoder::Decoded decoded = record_decoder::DecodeSRecords(text);
+        ASSERT_EQ(decoded.error, "") << text;
+        EXPECT_EQ(decoded.start, c.srecStart) << text;
       }
     }
   }

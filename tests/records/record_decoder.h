@@ -17,7 +17,8 @@ struct Decoded {
   // The data bytes by address, contiguous bytes joined into one run.
   std::vector<std::pair<uint64_t, std::string>> runs;
   std::string header;  // S0
-  uint32_t start = 0;  // S7
+  uint32_t start = 0;  // S7; Intel HEX 05 (EIP) or 03 (CS << 16 | IP)
+  int startType = 0;   // Intel HEX: 3 or 5 where there is a start record
   int lines = 0;
 };
 
@@ -114,6 +115,12 @@ inline Decoded DecodeIntelHex(const std::string& text) {
       case 0x04:
         if (data.size() != 2 || offset != 0) return detail::Fault("a malformed extended linear address record" + where);
         upper = uint64_t{static_cast<uint8_t>(data[0])} << 24 | uint64_t{static_cast<uint8_t>(data[1])} << 16;
+        break;
+      case 0x03:
+      case 0x05:
+        if (data.size() != 4 || offset != 0 || out.startType != 0) return detail::Fault("a malformed start address record" + where);
+        out.startType = b[3];
+        out.start = static_cast<uint32_t>(b[4]) << 24 | static_cast<uint32_t>(b[5]) << 16 | static_cast<uint32_t>(b[6]) << 8 | b[7];
         break;
       default:
         return detail::Fault("an unexpected record type" + where);
