@@ -320,8 +320,9 @@ Failed WriteRawTarget(const MergePlan& plan, const std::vector<SourceLayout>& la
 
 // Records made from the plan and the sources, as the raw image would hold
 // the bytes; no image is written.
-Failed WriteRecordTarget(const MergePlan& plan, const std::vector<SourceImage>& data, PendingFile& target,
-                         const std::string& targetPath, const MergeOptions& options, MergeResult& result) {
+Failed WriteRecordTarget(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
+                         const std::vector<SourceImage>& data, PendingFile& target, const std::string& targetPath,
+                         const MergeOptions& options, MergeResult& result) {
   RecordOutput output;
   output.format = options.format;
   output.base = options.base;
@@ -334,7 +335,7 @@ Failed WriteRecordTarget(const MergePlan& plan, const std::vector<SourceImage>& 
   uint64_t done = 0;
   const std::function<bool(uint64_t)> afterChunk = ProgressOf(options, total, done);
   if (options.progress && !options.progress(0, total)) return Failure(Kind::Cancelled);
-  return WriteRecords(plan, data, output, target, targetPath, afterChunk, result.image, result.file);
+  return WriteRecords(plan, layouts, data, output, target, targetPath, afterChunk, result.image, result.file);
 }
 
 // The merge of a plan: checked, written beside the outputs as raw bytes or
@@ -361,7 +362,7 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layout
   if (!reportFile.Create(reportPath)) return failed(Failure(Kind::CannotWriteReport, reportPath, errno));
   MergeResult result;
   const bool records = options.format != ImageFormat::Binary;
-  if (Failed failure = records ? WriteRecordTarget(plan, data, target, targetPath, options, result)
+  if (Failed failure = records ? WriteRecordTarget(plan, layouts, data, target, targetPath, options, result)
                                : WriteRawTarget(plan, layouts, data, target, targetPath, options, result)) {
     return failed(*failure);
   }

@@ -27,10 +27,14 @@ MergeFailure Failure(Kind kind, std::string path, int error = 0) {
 }
 
 // Every listed file the plan reads, open for the whole pass, since the
-// image's stretches take turns between them.
+// image's stretches take turns between them. Each is the file whose length
+// and layout were read, in the state it was read in, when it is opened and
+// again once the records are made: one renamed over, replaced or written
+// meanwhile stops the merge rather than giving records the plan did not see.
 class PlanSources {
  public:
-  PlanSources(const MergePlan& plan, const std::vector<SourceImage>& data) : plan_(plan), data_(data) {}
+  PlanSources(const MergePlan& plan, const std::vector<SourceLayout>& layouts, const std::vector<SourceImage>& data)
+      : plan_(plan), layouts_(layouts), data_(data) {}
 
   // Opens every file with a size, in table order, as the raw image's
   // writing does, and refuses one that no longer holds what the plan reads
@@ -43,12 +47,13 @@ class PlanSources {
       Source& s = sources_[f];
       s.file = std::make_unique<OpenedFile>(OpenSourceFile(p.source));
       if (s.file->handle() == kNoFile) return Failure(Kind::CannotOpenSource, p.source);
+      if (!Unchanged(f)) return Failure(Kind::SourceChanged, p.source);
       s.input = std::make_unique<FileInput>(s.file->handle());
       const SourceImage& image = data_[f];
       // A raw file is read from its start for as much of its span as is
       // written; a file with data at addresses must be the file scanned.
       const bool whole = image.format == SourceFormat::Raw ? s.input->Length() >= p.writeLength
-                                                            : !HasFileWrites(static_cast<int>(f)) || s.input->Length() == image.fileLength;
+                                                            : s.input->Length() == image.fileLength;
       if (!whole) return Failure(Kind::SourceShorter, p.source);
       if (image.format == SourceFormat::IntelHex || image.format == SourceFormat::SRecord) {
         s.records = std::make_unique<DataSource>(*s.input, image, p.source);
@@ -61,17 +66,26 @@ class PlanSources {
   Failed Read(int f, uint64_t from, size_t length, uint8_t* out) {
     Source& s = sources_[f];
     const std::string& path = plan_.files[f].source;
+    const auto shorter = [&] { return Failure(Unchanged(f) ? Kind::SourceShorter : Kind::SourceChanged, path); };
     if (s.records) {
-      if (!s.records->Read(from, static_cast<uint32_t>(length), out).empty()) return Failure(Kind::SourceShorter, path);
+      if (!s.records->Read(from, static_cast<uint32_t>(length), out).empty()) return shorter();
       return std::nullopt;
     }
     while (length > 0) {
       const ptrdiff_t n = ReadSomeAt(s.file->handle(), out, length, from);
       if (n < 0) return Failure(Kind::SourceReadFailed, path, errno);
-      if (n == 0) return Failure(Kind::SourceShorter, path);
+      if (n == 0) return shorter();
       out += n;
       from += static_cast<uint64_t>(n);
       length -= static_cast<size_t>(n);
+    }
+    return std::nullopt;
+  }
+
+  // Every file opened is still as it was read.
+  Failed CheckUnchanged() const {
+    for (size_t f = 0; f < sources_.size(); ++f) {
+      if (sources_[f].file && !Unchanged(f)) return Failure(Kind::SourceChanged, plan_.files[f].source);
     }
     return std::nullopt;
   }
@@ -83,12 +97,13 @@ class PlanSources {
     std::unique_ptr<DataSource> records;  // Intel HEX and S-records, decoded
   };
 
-  bool HasFileWrites(int f) const {
-    return std::any_of(plan_.writes.begin(), plan_.writes.end(),
-                       [f](const PlannedWrite& w) { return w.file == f && w.kind == PlannedWrite::Kind::File; });
+  bool Unchanged(size_t f) const {
+    OpenFileStatus status;
+    return layouts_[f].opened && StatusOf(sources_[f].file->handle(), status) && status.version() == layouts_[f].version;
   }
 
   const MergePlan& plan_;
+  const std::vector<SourceLayout>& layouts_;
   const std::vector<SourceImage>& data_;
   std::vector<Source> sources_;
 };
@@ -121,10 +136,11 @@ uint64_t RecordPassBytes(const MergePlan& plan, const RecordOutput& output) {
   return bytes;
 }
 
-Failed WriteRecords(const MergePlan& plan, const std::vector<SourceImage>& data, const RecordOutput& output,
+Failed WriteRecords(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
+                    const std::vector<SourceImage>& data, const RecordOutput& output,
                     PendingFile& target, const std::string& targetPath,
                     const std::function<bool(uint64_t)>& afterChunk, ImageDigest& image, ImageDigest& file) {
-  PlanSources sources(plan, data);
+  PlanSources sources(plan, layouts, data);
   if (Failed failure = sources.Open()) return failure;
 
   std::optional<ImageDigester> digester;
@@ -182,6 +198,7 @@ Failed WriteRecords(const MergePlan& plan, const std::vector<SourceImage>& data,
     }
   }
   if (used > 0 && !endPiece()) return Failure(Kind::Cancelled, {});
+  if (Failed failure = sources.CheckUnchanged()) return failure;
   if (!records->Finish(output.start, output.base)) return writeFailure();
   image.size = plan.paddedLength;
   if (digester) image = digester->Finish();

@@ -15,6 +15,7 @@
 #include "image/merge_plan.h"
 #include "records/output_formats.h"
 #include "sources/source_image.h"
+#include "sources/source_layout.h"
 
 namespace quarvel {
 
@@ -50,11 +51,13 @@ std::optional<RecordStart> StartOfSources(const MergePlan& plan, const std::vect
 uint64_t RecordPassBytes(const MergePlan& plan, const RecordOutput& output);
 
 // Writes the records of `plan` into `target` (`targetPath` names it in a
-// failure), reading each file through `data` (format Raw for raw bytes).
+// failure), reading each file through `data` (format Raw for raw bytes); a
+// file no longer in the state `layouts` read it in stops the merge.
 // `afterChunk` is told the image bytes gone through and returns false to
 // cancel. On success `image` and `file` get the sizes and, when asked for,
 // the checksums.
-std::optional<MergeFailure> WriteRecords(const MergePlan& plan, const std::vector<SourceImage>& data,
+std::optional<MergeFailure> WriteRecords(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
+                                         const std::vector<SourceImage>& data,
                                          const RecordOutput& output, PendingFile& target,
                                          const std::string& targetPath,
                                          const std::function<bool(uint64_t bytes)>& afterChunk, ImageDigest& image,

@@ -176,4 +176,68 @@ TEST_F(ChangedSourceTest, ASourceChangedMidMergeStopsItNamingTheFile) {
   }
 }
 
+// Records read every source while they are made, all of them open from the
+// start: a source written in place meanwhile stops the merge naming it,
+// whether its bytes were read before the change or after it.
+TEST_F(ChangedSourceTest, ASourceWrittenWhileRecordsAreMadeStopsTheMerge) {
+  const struct {
+    const char* what;
+    Second (*second)();
+    bool changeA;
+    bool sparse;
+  } cases[] = {
+      {"a.bin, read before the change, whole records", RawSecond, true, false},
+      {"a.bin, sparse records", RawSecond, true, true},
+      {"b.hex, read after the change", HexSecond, false, false},
+      {"b.elf, sparse records", ElfSecond, false, true},
+  };
+  for (const auto& c : cases) {
+    for (const ImageFormat format : {ImageFormat::IntelHex, ImageFormat::SRecord}) {
+      SCOPED_TRACE(std::string(c.what) + (format == ImageFormat::IntelHex ? ", Intel HEX" : ", S-records"));
+      const Second second = c.second();
+      const fs::path a = dir_ / "a.bin", b = dir_ / second.name;
+      std::string aBytes(0x300003, '\0');
+      for (size_t i = 0; i < aBytes.size(); ++i) aBytes[i] = SourceByte(0, static_cast<uint32_t>(i));
+      WriteFile(a, aBytes);
+      WriteFile(b, second.before);
+      table_ = FileTable();
+      SetUpTable(table_);
+      AddRow(a.string(), 0x300003, 0x1000, true);
+      AddRow(b.string(), second.span, 0x400000, true);
+      PlantOldOutputs();
+      const std::set<std::string> names = Names();
+
+      bool changed = false;
+      MergeOptions options;
+      options.format = format;
+      options.sparse = c.sparse;
+      options.progress = [&](uint64_t done, uint64_t) {
+        if (done > 0 && !changed) {
+          changed = true;
+          if (c.changeA) {
+            const int fd = ::open(a.c_str(), O_WRONLY);
+            EXPECT_GE(fd, 0);
+            EXPECT_EQ(::pwrite(fd, "X", 1, 0x10), 1);
+            ::close(fd);
+          } else {
+            const int fd = ::open(b.c_str(), O_WRONLY | O_TRUNC);
+            EXPECT_GE(fd, 0);
+            EXPECT_EQ(::write(fd, second.after.data(), second.after.size()), static_cast<ssize_t>(second.after.size()));
+            ::close(fd);
+          }
+        }
+        return true;
+      };
+      const MergeResult result = MergeImage(table_, target_, options);
+      EXPECT_TRUE(changed);
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.failure.kind, MergeFailure::Kind::SourceChanged);
+      EXPECT_EQ(result.failure.path, (c.changeA ? a : b).string());
+      EXPECT_TRUE(ReadFile(target_) == "old image");
+      EXPECT_EQ(ReadFile(ReportPathFor(target_)), "old report");
+      EXPECT_EQ(Names(), names);
+    }
+  }
+}
+
 }  // namespace
