@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/file_access.h"
 #include "platform/path_names.h"
 
 namespace quarvel::cli {
@@ -103,8 +104,11 @@ std::span<const Option> Options() {
       {"--strict", "", kMerge, "", &Arguments::strict, "overlapping locked files are a failure: the default, "
                                                         "still accepted under its old name"},
       {"--allow-missing", "", kMerge, "", &Arguments::allowMissing,
-       "merge a listed file that is missing or cannot be read as an empty file, naming it on stderr (default: a "
-       "failure)"},
+       "merge a listed file or FILE that is missing or cannot be read as an empty file, naming it on stderr "
+       "(default: a failure)"},
+      {"--allow-missing", "", kRebuild | kMap, "", &Arguments::allowMissing,
+       "count a listed file that is missing or cannot be read as empty, naming it on stderr (what is done "
+       "without it too; taken so that one set of options serves every command)"},
       {"--format", "", kMerge, Joined(FormatWords(false), "|", "|"), &Arguments::formatGiven,
        "the output format (default: from TARGET's extension)"},
       {"--base", "", kMerge, "N", &Arguments::base, "the address of image byte 0 in the records (default 0)"},
@@ -137,7 +141,15 @@ const Option* OptionOf(const Command& command, const std::string& word) {
   return nullptr;
 }
 
-constexpr const char* kNumberForms = "(decimal 4096, hexadecimal 0x1000, or 4k)";
+constexpr const char* kNumberForms = "(decimal 4096, hexadecimal 0x1000, or 4k, 2M, 4MB)";
+
+// Upper-case hexadecimal digits of any 64-bit value, without leading zeros.
+std::string HexDigits(uint64_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (uint64_t v = value; v != 0 || hex.empty(); v >>= 4) hex.insert(hex.begin(), kDigits[v & 0xF]);
+  return hex;
+}
 
 // A number no larger than `max` for `what`; sets `error` when the text is
 // not one.
@@ -150,11 +162,8 @@ std::optional<uint64_t> Number(const std::string& text, const std::string& what,
     return std::nullopt;
   }
   if (*number > max) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (uint64_t v = max; v != 0 || hex.empty(); v >>= 4) hex.insert(hex.begin(), kDigits[v & 0xF]);
     error = "'" + text + "' is out of range for " + what + " " +
-            (byte ? "(a byte: 0 to 255, 0x00 to 0xFF)" : "(at most 0x" + hex + ")");
+            (byte ? "(a byte: 0 to 255, 0x00 to 0xFF)" : "(at most 0x" + HexDigits(max) + ")");
     return std::nullopt;
   }
   return number;
@@ -230,6 +239,12 @@ bool SourceOperands(const std::vector<std::string>& operands, std::vector<Source
   std::optional<uint32_t> offset;
   for (const std::string& word : operands) {
     if (IsNumber(word)) {
+      // "2m" beside a file named 2m: which was meant cannot be told.
+      if (KindOf(word) != FileKind::Missing) {
+        error = "'" + word + "' is an offset here, but a file of that name is in this folder: write ./" + word +
+                " for the file, or the offset in another form (0x" + HexDigits(*ParseNumber(word, true)) + ")";
+        return false;
+      }
       if (offset) {
         error = "two offsets in a row: '" + word + "' follows another offset, not a file";
         return false;
@@ -333,9 +348,15 @@ std::string Reflowed(const std::string& text) {
 }
 
 const char* const kNumbersHelp =
-    "Numbers: 0x1000 is hexadecimal, 4096 decimal; k and M multiply by 1024 and\n"
-    "1048576 (64k = 0x10000). A value that is not a number, or does not fit its\n"
-    "option, is a usage error.\n";
+    "Numbers: 0x1000 is hexadecimal, 4096 decimal; k, K, kB, KB or KiB multiplies by\n"
+    "1024 and m, M, MB or MiB by 1048576 (64k = 0x10000, 4MB = 0x400000). A value\n"
+    "that is not a number, or does not fit its option, is a usage error.\n";
+
+// What merge makes of an operand that reads as a number.
+const char* const kOffsetOperandHelp =
+    "An operand that reads as a number is an OFFSET, so a FILE named like one is\n"
+    "written with its folder (./4096, ./2m); when a file of that name is there, the\n"
+    "operand is a usage error until it is written either way.\n";
 
 // What each command does, between its usage lines and its options.
 std::string Description(const std::string& command) {
@@ -406,11 +427,20 @@ std::string Description(const std::string& command) {
 std::optional<uint64_t> ParseNumber(const std::string& text, bool sizes) {
   std::string digits = text;
   uint64_t unit = 1;
-  if (sizes && !digits.empty()) {
-    const char last = digits.back();
-    if (last == 'k' || last == 'K') unit = 1024;
-    if (last == 'M') unit = 1024 * 1024;
-    if (unit != 1) digits.pop_back();
+  if (sizes) {
+    // As esptool and the data sheets write sizes: 64k, 4M, 2m, 4MB, 512KiB.
+    static constexpr struct {
+      std::string_view suffix;
+      uint64_t unit;
+    } kUnits[] = {{"KiB", 1024}, {"MiB", 1024 * 1024}, {"kB", 1024}, {"KB", 1024}, {"MB", 1024 * 1024},
+                  {"k", 1024},   {"K", 1024},          {"m", 1024 * 1024}, {"M", 1024 * 1024}};
+    for (const auto& u : kUnits) {
+      if (digits.size() > u.suffix.size() && std::string_view(digits).ends_with(u.suffix)) {
+        digits.resize(digits.size() - u.suffix.size());
+        unit = u.unit;
+        break;
+      }
+    }
   }
   int radix = 10;
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
@@ -578,7 +608,8 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
 std::string HelpText(const std::string& name) {
   if (const Command* command = CommandNamed(name)) {
     return UsageLines(*command) + "\n" + Reflowed(Description(name)) + "\n" + OptionLines(*command) +
-           (command->bit & (kAdd | kMerge) ? "\n" + std::string(kNumbersHelp) : "");
+           (command->bit & (kAdd | kMerge) ? "\n" + std::string(kNumbersHelp) : "") +
+           (command->bit & kMerge ? std::string(kOffsetOperandHelp) : "");
   }
   std::string commands;
   for (const Command& c : Commands()) commands += "  " + c.overview + "\n";

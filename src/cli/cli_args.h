@@ -75,8 +75,9 @@ std::span<const Option> Options();
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string& error);
 
 // The number a command-line value gives: "0x"/"0X" and hexadecimal digits,
-// or decimal digits; with `sizes`, a "k"/"K" (x1024) or "M" (x1024x1024)
-// suffix. nullopt for anything else, or beyond 64 bits.
+// or decimal digits; with `sizes`, a "k", "K", "kB", "KB" or "KiB" (x1024)
+// or "m", "M", "MB" or "MiB" (x1024x1024) suffix. nullopt for anything else,
+// or beyond 64 bits.
 std::optional<uint64_t> ParseNumber(const std::string& text, bool sizes);
 
 // The format a target's extension stands for in the table of output formats;

@@ -127,12 +127,26 @@ struct NewRow {
   bool lock = false;
 };
 
+// A file that is not there listed as a project's row whose file has gone:
+// a merge with --allow-missing merges it as an empty file and names it.
+void ListMissing(FileTable& table, const std::string& listed, const NewRow& row, SourceReadings& readings) {
+  const bool blank = table.RowCount() <= 2 && table.GetCell(colFileName, 1).empty();
+  const int index = blank ? 1 : GetMaxIndex(table) + 1;
+  if (!blank) table.AppendRow();
+  SetRowData(table, index, listed, row.offset, row.lock, &readings);
+}
+
 // All or nothing: every file is checked before any is listed, and each
-// refused file is named; a refusal leaves the table as it was.
+// refused file is named; a refusal leaves the table as it was. With
+// `allowMissing` a file that does not exist is listed all the same.
 bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string& config, uint32_t base,
-            SourceReadings& readings) {
+            SourceReadings& readings, bool allowMissing = false) {
+  const auto missingAllowed = [&](const NewRow& row) {
+    return allowMissing && !CheckFileName(row.file) && readings.Kind(row.file) == FileKind::Missing;
+  };
   bool refused = false;
   for (const NewRow& row : rows) {
+    if (missingAllowed(row)) continue;
     if (Message refusal = Refusal(row.file, readings); !refusal.empty()) {
       Fail(refusal);
       refused = true;
@@ -146,6 +160,10 @@ bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string
   for (const NewRow& row : rows) {
     // Given from the current folder, listed from the configuration's.
     const std::string listed = RebaseSourcePath(row.file, "", table.SourceFolder());
+    if (missingAllowed(row)) {
+      ListMissing(table, listed, row, readings);
+      continue;
+    }
     Message refusal;
     switch (AddBinFile(table, listed, row.offset, row.lock, base, &refusal, &readings)) {
       case AddOutcome::Added: break;
@@ -205,12 +223,12 @@ bool IsLoneSource(const std::string& operand) {
 // The list a merge of files merges: each file locked at the offset given
 // before it, the others after the files above them.
 bool ListSources(FileTable& table, const std::vector<SourceOperand>& sources, uint32_t base,
-                 SourceReadings& readings) {
+                 SourceReadings& readings, bool allowMissing) {
   SetUpTable(table);
   table.SetSourceFolder({});  // named from the current folder
   std::vector<NewRow> rows;
   for (const SourceOperand& s : sources) rows.push_back({s.path, s.offset.value_or(0), s.offset.has_value()});
-  return AddAll(table, rows, {}, base, readings);
+  return AddAll(table, rows, {}, base, readings, allowMissing);
 }
 
 int Merge(const Arguments& a) {
@@ -225,7 +243,7 @@ int Merge(const Arguments& a) {
   SourceReadings readings;
   FileTable table;
   if (sources.empty() ? !LoadTable(table, a.config, false)
-                      : !ListSources(table, sources, a.base.value_or(0), readings)) {
+                      : !ListSources(table, sources, a.base.value_or(0), readings, a.allowMissing)) {
     return kExitFailed;
   }
   if (sources.empty()) {

@@ -3,6 +3,8 @@
 // overlapping and missing files. Each case holds the bytes written (or that
 // nothing was), the exit status and the message.
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,37 +18,94 @@ std::string Joined(const std::vector<std::string>& words) {
   return text;
 }
 
-// 0x for hexadecimal, decimal otherwise, k/K and M on addresses and sizes;
-// what does not fit the option is a usage error naming it, with nothing
-// written.
+// 0x for hexadecimal, decimal otherwise, and the size suffixes other image
+// tools and data sheets write (64k, 4M, 2m, 4MB, 512KiB), in every option
+// and operand that takes an address or size; what does not fit is a usage
+// error naming the option, with nothing written.
 TEST_F(CliTest, NumbersReadAsOtherImageToolsReadThem) {
-  const std::string a = MakeFile("a.bin", 0x10, 'A');
+  constexpr int64_t kNotANumber = -1, kTooLarge = -2;
   const struct {
-    std::string offset;
-    std::string stored;  // empty: a usage error naming --offset
-  } offsets[] = {
-      {"4096", "00001000"}, {"0x1000", "00001000"}, {"0X1000", "00001000"}, {"4k", "00001000"},
-      {"4K", "00001000"},   {"0x10k", "00004000"},  {"1M", "00100000"},     {"0", "00000000"},
-      {"010", "0000000A"},  {"4294967295", "FFFFFFFF"},
-      {"4294967296", ""},   {"4194304k", ""},       {"0x100000000", ""},    {"4G", ""},
-      {"zz", ""},           {"-1", ""},             {"1.5k", ""},           {"0x", ""},
-      {"", ""},             {"1m", ""},             {" 16", ""},
+    std::string text;
+    int64_t value;
+  } forms[] = {
+      {"4096", 0x1000},      {"0x1000", 0x1000},     {"0X1000", 0x1000},     {"4k", 0x1000},
+      {"4K", 0x1000},        {"4kB", 0x1000},        {"4KB", 0x1000},        {"4KiB", 0x1000},
+      {"0x10k", 0x4000},     {"1M", 0x100000},       {"1m", 0x100000},       {"1MB", 0x100000},
+      {"1MiB", 0x100000},    {"2m", 0x200000},       {"0", 0},               {"010", 10},
+      {"4294967295", 0xFFFFFFFF}, {"4095M", 0xFFF00000},
+      {"4294967296", kTooLarge},  {"4194304k", kTooLarge}, {"4096MB", kTooLarge}, {"0x100000000", kTooLarge},
+      {"4G", kNotANumber},   {"zz", kNotANumber},    {"-1", kNotANumber},    {"1.5k", kNotANumber},
+      {"0x", kNotANumber},   {"", kNotANumber},      {" 16", kNotANumber},   {"16 ", kNotANumber},
+      {"4Mb", kNotANumber},  {"4kb", kNotANumber},   {"4mB", kNotANumber},   {"k", kNotANumber},
+      {"MB", kNotANumber},   {"4 MB", kNotANumber},  {"0x1_000", kNotANumber},
   };
-  for (const auto& c : offsets) {
-    SCOPED_TRACE("--offset '" + c.offset + "'");
+  const std::string a = MakeFile("a.bin", 0x10, 'A');
+  // Data at 0x10000000: added with --base N it is locked at 0x10000000 - N.
+  const std::string hex = Path("high.hex");
+  std::ofstream(hex, std::ios::binary) << ":020000041000EA\n:04000000DEADBEEFC4\n:00000001FF\n";
+  const auto listedOffset = [&](const std::string& cfg) {
+    const std::string json = Cli({"list", cfg, "--json"}).out;
+    const size_t at = json.find("\"offset\": \"0x");
+    return at == std::string::npos ? std::string("none") : json.substr(at + 13, 8);
+  };
+  const auto hex8 = [](uint64_t v) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(v));
+    return std::string(text);
+  };
+  const auto refused = [&](const CliRun& r, const std::string& text, const std::string& what, int64_t value) {
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("quarvel-cli: '" + text + "' is " +
+                              (value == kTooLarge ? "out of range for " : "not a number for ") + what,
+                          0),
+              0u)
+        << r.err;
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE("'" + form.text + "'");
     const std::string cfg = Path("p.Cfg");
     fs::remove(cfg);
-    CliRun r = Cli({"add", cfg, "--offset", c.offset, a});
-    if (c.stored.empty()) {
-      EXPECT_EQ(r.exitCode, 2);
-      EXPECT_EQ(r.err.rfind("quarvel-cli: '" + c.offset + "' is ", 0), 0u) << r.err;
-      EXPECT_NE(r.err.find("for --offset"), std::string::npos) << r.err;
+    CliRun offset = Cli({"add", cfg, "--offset", form.text, a});
+    if (form.value < 0) {
+      refused(offset, form.text, "--offset", form.value);
       EXPECT_FALSE(fs::exists(cfg));
-      continue;
+    } else {
+      ASSERT_EQ(offset.exitCode, 0) << offset.err;
+      EXPECT_EQ(listedOffset(cfg), hex8(form.value));
     }
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    CliRun l = Cli({"list", cfg, "--json"});
-    EXPECT_NE(l.out.find("\"offset\": \"0x" + c.stored + "\", \"locked\": true"), std::string::npos) << l.out;
+
+    fs::remove(cfg);
+    CliRun base = Cli({"add", cfg, "--base", form.text, hex});
+    if (form.value < 0) {
+      refused(base, form.text, "--base", form.value);
+    } else if (form.value <= 0x10000000) {
+      ASSERT_EQ(base.exitCode, 0) << base.err;
+      EXPECT_EQ(listedOffset(cfg), hex8(0x10000000 - form.value));
+    } else {
+      EXPECT_EQ(base.exitCode, 1) << base.err;  // its data lies below the base
+      EXPECT_NE(base.err.find("低于基地址 0x" + hex8(form.value)), std::string::npos) << base.err;
+    }
+
+    // The OFFSET of a merge of files, and --pad-to as the image's size;
+    // images kept small.
+    fs::remove(Path("t.bin"));
+    CliRun pair = Cli({"merge", "-o", Path("t.bin"), form.text, a});
+    if (form.value < 0 && !form.text.empty()) {
+      // Not a number: the word is a file's name, and no such file exists.
+      EXPECT_EQ(pair.exitCode, form.value == kTooLarge || form.text[0] == '-' ? 2 : 1) << pair.err;
+    } else if (form.value >= 0 && form.value <= 0x400000) {
+      ASSERT_EQ(pair.exitCode, 0) << pair.err;
+      EXPECT_EQ(fs::file_size(Path("t.bin")), static_cast<uintmax_t>(form.value) + 0x10);
+    }
+    fs::remove(Path("t.bin"));
+    CliRun pad = Cli({"merge", "-o", Path("t.bin"), "--pad-to", form.text, a});
+    if (form.value < 0) {
+      refused(pad, form.text, "--pad-to", form.value);
+      EXPECT_FALSE(fs::exists(Path("t.bin")));
+    } else if (form.value >= 0x10 && form.value <= 0x400000) {
+      ASSERT_EQ(pad.exitCode, 0) << pad.err;
+      EXPECT_EQ(fs::file_size(Path("t.bin")), static_cast<uintmax_t>(form.value));
+    }
   }
 
   const struct {
@@ -73,6 +132,25 @@ TEST_F(CliTest, NumbersReadAsOtherImageToolsReadThem) {
     EXPECT_EQ(ReadAll(Path("t.bin")),
               std::string(0x10, 'A') + std::string(0x10, static_cast<char>(c.byte)) + std::string(0x10, 'B'));
   }
+}
+
+// An operand that reads as a number is an offset; beside a file of that
+// name it could be either, and is refused until written as one or the other.
+TEST_F(CliTest, AnOperandLikeANumberIsAnOffset) {
+  MakeFile("a.bin", 0x10, 'A');
+  MakeFile("2m", 0x8, 'M');
+  workingDir = dir_;
+  CliRun both = Cli({"merge", "-o", "t.bin", "2m", "a.bin"});
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_EQ(both.err, "quarvel-cli: '2m' is an offset here, but a file of that name is in this folder: write ./2m "
+                      "for the file, or the offset in another form (0x200000)\nTry 'quarvel-cli --help'.\n");
+  EXPECT_FALSE(fs::exists(Path("t.bin")));
+  ASSERT_EQ(Cli({"merge", "-o", "t.bin", "./2m", "a.bin"}).exitCode, 0);
+  EXPECT_EQ(ReadAll(Path("t.bin")), std::string(8, 'M') + std::string(0x10, 'A'));
+  ASSERT_EQ(Cli({"merge", "-o", "t.bin", "2M", "a.bin"}).exitCode, 0);
+  EXPECT_EQ(ReadAll(Path("t.bin")), std::string(0x200000, '\xFF') + std::string(0x10, 'A'));
+  ASSERT_EQ(Cli({"merge", "-o", "t.bin", "0x200000", "./2m"}).exitCode, 0);
+  EXPECT_EQ(ReadAll(Path("t.bin")), std::string(0x200000, '\xFF') + std::string(8, 'M'));
 }
 
 // --offset places the first file there (it is locked there, not replaced by
@@ -302,6 +380,14 @@ TEST_F(CliTest, MissingSourcesAreNamed) {
       {{"merge", cfg, "-o", Path("t.bin"), "--allow-missing"}, 0, named("quarvel-cli: 警告：", "，已按空文件合并。"),
        "t.bin"},
       {{"rebuild", cfg}, 0, named("quarvel-cli: 警告：", "，按空文件计。"), ""},
+      {{"rebuild", cfg, "--allow-missing"}, 0, named("quarvel-cli: 警告：", "，按空文件计。"), ""},
+      {{"map", cfg, "-o", Path("m.svg"), "--allow-missing"}, 0, named("quarvel-cli: 警告：", "，按空文件计。"),
+       "m.svg"},
+      // The same files merged without a project file.
+      {{"merge", "-o", Path("t.bin"), a, b, c}, 1,
+       "quarvel-cli: 添加的文件不存在！ " + a + "\nquarvel-cli: 添加的文件不存在！ " + c + "\n", ""},
+      {{"merge", "-o", Path("t.bin"), "--allow-missing", a, b, c}, 0,
+       named("quarvel-cli: 警告：", "，已按空文件合并。"), "t.bin"},
   };
   for (const auto& cs : cases) {
     SCOPED_TRACE(Joined(cs.args));

@@ -83,7 +83,7 @@ TEST_F(CliMapTest, UsageAndHelp) {
   EXPECT_EQ(Cli({"map", "-o", Path("m.svg")}).exitCode, 2);
   CliRun help = Cli({"map", "--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("usage: quarvel-cli map CONFIG -o MAP.svg [--insert]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: quarvel-cli map CONFIG -o MAP.svg [--insert] [--allow-missing]\n", 0), 0u);
   EXPECT_NE(help.out.find("drawn, not a failure"), std::string::npos);
   EXPECT_NE(Cli({"--help"}).out.find("map CONFIG -o MAP.svg [--insert]"), std::string::npos);
 }
