@@ -72,6 +72,17 @@ bool Load(FileTable& table, const std::string& path, Message* error) {
     Tell(error, path,
          Message("文件有 {} 字节，超过了配置文件的上限 {} 字节", st.length, kCfgMaxFileSize));
   }
+  if (ok) {
+    // A declared row count out of range is refused before the file is
+    // taken into memory.
+    std::string head(static_cast<size_t>(std::min<uint64_t>(st.length, kCfgHeadBytes)), '\0');
+    if (ReadAllAt(fd, head.data(), head.size(), 0)) {
+      if (Message fault = CfgHeadFault(head); !fault.empty()) {
+        ok = false;
+        Tell(error, path, Message("不是有效的配置文件（{}）", std::move(fault)));
+      }
+    }
+  }
   std::string bytes;
   if (ok) {
     // The size the status gave is read in place. Reading goes on to the end if the

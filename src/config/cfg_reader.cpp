@@ -166,14 +166,24 @@ using Values = std::array<std::optional<TaggedValue>, N>;
 // Reads one record as the kind its position calls for. A name the kind does
 // not have, or a tag that does not fit the value, fails. "Tag" is accepted
 // on every kind and ignored.
+// Files list a record's values in the kind's order, so the search for a
+// name starts after the one found last and stops at its match: one
+// comparison a value for such files, a whole round only for a name the kind
+// does not have.
 template <size_t N>
 Values<N> ReadRecord(ByteCursor& in, const ValueSpec (&specs)[N]) {
   Values<N> values;
   in.RecordHead();
+  size_t next = 0;
   for (std::string_view name = in.NextValueName(); !name.empty(); name = in.NextValueName()) {
     size_t index = N;
-    for (size_t i = 0; i < N; ++i) {
-      if (SameName(specs[i].name, name)) index = i;
+    for (size_t k = 0; k < N; ++k) {
+      const size_t i = (next + k) % N;
+      if (SameName(specs[i].name, name)) {
+        index = i;
+        next = i + 1;
+        break;
+      }
     }
     if (index == N && !SameName(name, "Tag")) in.Fail(Message("未知的值 {}", Printable(name)));
     TaggedValue v = in.Value();
@@ -213,6 +223,8 @@ bool HasSizes(std::string_view list, int64_t count) {
 // Longer than any path; a cell text this long comes only from a hand-made file.
 constexpr size_t kShortText = 64 * 1024;
 
+bool RowCountInRange(int64_t rowCount) { return rowCount >= 2 && rowCount <= kCfgMaxRows; }
+
 void ReadAll(FileTable& table, ByteCursor& in) {
   // The table record is checked whole before the table is touched.
   const auto head = ReadRecord(in, kTableValues);
@@ -220,7 +232,7 @@ void ReadAll(FileTable& table, ByteCursor& in) {
   const int64_t rowCount = Required(in, head, tvRowCount, kTableValues).integer;
   const bool fullGrid = Required(in, head, tvFullGrid, kTableValues).tag == tagTrue;
   if (colCount != kColumnCount) in.Fail(Message("表格不是 8 列"));
-  if (rowCount < 2 || rowCount > kCfgMaxRows) in.Fail(Message("行数超出范围"));
+  if (!RowCountInRange(rowCount)) in.Fail(Message("行数超出范围"));
   if (fullGrid) {
     const std::string_view widths =
         head[tvColWidths] ? std::string_view(head[tvColWidths]->text) : std::string_view();
@@ -282,6 +294,23 @@ void ReadAll(FileTable& table, ByteCursor& in) {
 }
 
 }  // namespace
+
+Message CfgHeadFault(std::string_view head) {
+  // Only the row count is judged here; any other fault, or a head that ends
+  // inside a value, is left to the reading of the whole file.
+  ByteCursor in(head);
+  try {
+    in.RecordHead();
+    for (std::string_view name = in.NextValueName(); !name.empty(); name = in.NextValueName()) {
+      const TaggedValue v = in.Value();
+      if (!SameName(name, kTableValues[tvRowCount].name)) continue;
+      if (!v.IsInteger() || RowCountInRange(v.integer)) return {};
+      return in.FaultHere(Message("行数超出范围"));
+    }
+  } catch (const CfgFormatError&) {
+  }
+  return {};
+}
 
 bool ReadCfg(FileTable& table, std::string_view data, Message* error) {
   try {

@@ -19,4 +19,12 @@ bool ReadCfg(FileTable& table, std::string_view data, Message* error = nullptr);
 // with 16 bits.
 inline constexpr int kCfgMaxRows = 65536;
 
+// The first bytes of a file, which hold its row count when it has one.
+inline constexpr size_t kCfgHeadBytes = 4096;
+
+// The reason ReadCfg gives for a file whose first bytes already declare a
+// row count out of range, so it is refused before the rest is read; empty
+// when those bytes cannot tell.
+Message CfgHeadFault(std::string_view head);
+
 }  // namespace quarvel

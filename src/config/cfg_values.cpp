@@ -130,7 +130,9 @@ void RecordWriter::Text(std::string_view name, std::string_view utf8) {
   out_.append(EncodeText(utf8));
 }
 
-void ByteCursor::Fail(const Message& what) const { throw CfgFormatError(Message("偏移 {} 处：{}", pos_, what)); }
+Message ByteCursor::FaultHere(const Message& what) const { return Message("偏移 {} 处：{}", pos_, what); }
+
+void ByteCursor::Fail(const Message& what) const { throw CfgFormatError(FaultHere(what)); }
 
 uint8_t ByteCursor::Byte() {
   if (Remaining() < 1) Fail(Message("数据在一条记录的中间结束"));

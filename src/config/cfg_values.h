@@ -121,6 +121,8 @@ class ByteCursor {
   std::string_view NextValueName();
   TaggedValue Value();
 
+  // `what` at the position, as every fault is worded.
+  Message FaultHere(const Message& what) const;
   // Throws CfgFormatError naming the position and `what`.
   [[noreturn]] void Fail(const Message& what) const;
 

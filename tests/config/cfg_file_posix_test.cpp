@@ -16,46 +16,72 @@
 using namespace quarvel;
 using quarvel::testing::CfgFile;
 using quarvel::testing::ExampleTable;
+using quarvel::testing::Hex;
 using quarvel::testing::ManyRows;
+using quarvel::testing::Short;
 namespace fs = std::filesystem;
 
 namespace {
 
-// A file over the limit is refused on its size alone: with the address space
-// held far below the limit, any attempt to read it into memory would fail
-// with another reason. Its head is a valid table, so reading it would not
-// be refused as too large either.
-TEST_F(CfgFile, FileOverTheLimitIsRefusedUnread) {
-  const fs::path path = dir_ / "disk.img";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << WriteCfg(ManyRows(2));
-  }
-  fs::resize_file(path, kCfgMaxFileSize + 1);
+// A file over the size limit, or one whose first record declares more rows
+// than a file may have, is refused before it is read: with the address space
+// held far below the file's size, any attempt to read it into memory would
+// fail with another reason. Each head is otherwise a valid table.
+TEST_F(CfgFile, FilesOverTheLimitsAreRefusedUnread) {
+  const std::string head = WriteCfg(ManyRows(2));
+  const std::string rowCount = Short("RowCount") + Hex("02 03");
+  ASSERT_NE(head.find(rowCount), std::string::npos);
+  std::string tooManyRows = head;
+  tooManyRows.replace(head.find(rowCount), rowCount.size(), Short("RowCount") + Hex("04 01 00 01 00"));
+  const struct {
+    const char* what;
+    std::string head;
+    uint64_t size;
+    std::string reason;
+  } cases[] = {
+      {"larger than the limit", head, kCfgMaxFileSize + 1, "超过了配置文件的上限"},
+      {"65537 rows declared", tooManyRows, kCfgMaxFileSize - 1, "行数超出范围"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir_ / "disk.img";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << c.head;
+    }
+    fs::resize_file(path, c.size);
 
-  std::ifstream status("/proc/self/status");
-  uint64_t vmSize = 0;
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmSize:", 0) == 0) vmSize = std::stoull(line.substr(7)) * 1024;
-  }
-  ASSERT_GT(vmSize, 0u);
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
-  struct rlimit tight = old;
-  tight.rlim_cur = vmSize + kCfgMaxFileSize / 4;
-  FileTable t = ExampleTable();
-  Message error;
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-  const bool loaded = LoadCfgFile(t, path.string(), &error);
-  setrlimit(RLIMIT_AS, &old);
+    std::ifstream status("/proc/self/status");
+    uint64_t vmSize = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmSize:", 0) == 0) vmSize = std::stoull(line.substr(7)) * 1024;
+    }
+    ASSERT_GT(vmSize, 0u);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    struct rlimit tight = old;
+    tight.rlim_cur = vmSize + kCfgMaxFileSize / 4;
+    FileTable t = ExampleTable();
+    Message error;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const bool loaded = LoadCfgFile(t, path.string(), &error);
+    setrlimit(RLIMIT_AS, &old);
 
-  EXPECT_FALSE(loaded);
-  EXPECT_NE(Worded(error, Language::Chinese).find("超过了配置文件的上限"), std::string::npos) << error;
-  EXPECT_EQ(WriteCfg(t), WriteCfg(ExampleTable()));
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(Worded(error, Language::Chinese).find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(WriteCfg(t), WriteCfg(ExampleTable()));
+  }
 
   // The same head in a file of ordinary size is read, and fails on what
   // follows it.
+  const fs::path path = dir_ / "short.Cfg";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+  }
   fs::resize_file(path, 4096);
+  FileTable t;
+  Message error;
   EXPECT_FALSE(LoadCfgFile(t, path.string(), &error));
   EXPECT_EQ(Worded(error, Language::Chinese).find("超过了配置文件的上限"), std::string::npos) << error;
 }
