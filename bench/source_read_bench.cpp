@@ -73,7 +73,7 @@ void WriteHexFile(const fs::path& path) {
 double ReadOurs(const fs::path& hex, const fs::path& image) {
   const auto start = std::chrono::steady_clock::now();
   const SourceLayout layout = ReadSourceLayout(hex.string());
-  if (!layout.error.empty() || !layout.HasData()) Fail("not read as Intel HEX: " + layout.error);
+  if (!layout.error.empty() || !layout.HasData()) Fail("not read as Intel HEX: " + Worded(layout.error, Language::Chinese));
   OpenedFile source(OpenSourceFile(hex.string()));
   FileInput input(source.handle());
   ExtentReader reader(input, layout.image, hex.string());
@@ -92,7 +92,7 @@ double ReadOurs(const fs::path& hex, const fs::path& image) {
     }
     for (uint32_t done = 0; done < e.length;) {
       const uint32_t n = std::min<uint32_t>(e.length - done, static_cast<uint32_t>(buffer.size()));
-      if (std::string error = reader.Read(i, done, n, buffer.data()); !error.empty()) Fail(error);
+      if (Message error = reader.Read(i, done, n, buffer.data()); !error.empty()) Fail(Worded(error, Language::Chinese));
       std::fwrite(buffer.data(), 1, n, out);
       done += n;
       at += n;

@@ -8,7 +8,7 @@ namespace quarvel {
 std::string CheckSourceInput(SourceFormat format, std::string_view data) {
   MemoryInput input(data);
   SourceImage image;
-  const std::string error = ScanSource(format, input, "fuzz", image);
+  const std::string error = Worded(ScanSource(format, input, "fuzz", image), Language::Chinese);
   if (!error.empty()) {
     if (error.find("\"fuzz\"") == std::string::npos) return "refusal without the file's name: " + error;
     if (!image.extents.empty() || image.span != 0) return "a refusal kept extents";
@@ -37,7 +37,7 @@ std::string CheckSourceInput(SourceFormat format, std::string_view data) {
   for (size_t i = 0; i < image.extents.size(); ++i) {
     const uint32_t length = image.extents[i].length;
     std::vector<uint8_t> a(length), b(length);
-    if (std::string e = whole.Read(i, 0, length, a.data()); !e.empty()) return "extent does not read back: " + e;
+    if (Message e = whole.Read(i, 0, length, a.data()); !e.empty()) return "extent does not read back: " + Worded(e, Language::Chinese);
     // In two pieces, the second continuing the first, then the first again
     // after a jump back.
     const uint32_t half = length / 2;

@@ -37,7 +37,7 @@ void TForm1::acMergeExecute() {
   // would be: the merge refuses it, so it is named now, with its line.
   for (const UnreadableSource& source : missing) {
     if (const SourceLayout layout = ReadSourceLayout(source.path); !layout.error.empty()) {
-      ShowMessageBox(this, Message(layout.error), tr("错误"), BoxIcon::Error);
+      ShowMessageBox(this, layout.error, tr("错误"), BoxIcon::Error);
       return;
     }
   }

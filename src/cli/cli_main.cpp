@@ -108,8 +108,7 @@ Message Refusal(const std::string& file, SourceReadings& readings) {
   if (kind != FileKind::Regular) {
     return Message("添加的文件{}是{}，不是普通文件，不能添加。", QuotedPath(PrintableName(file)), SpecialKind(kind));
   }
-  const std::string& error = readings.Layout(file).error;
-  return error.empty() ? Message() : Message(error);
+  return readings.Layout(file).error;
 }
 
 // Says on stderr which listed files are read as raw bytes although their
@@ -117,7 +116,7 @@ Message Refusal(const std::string& file, SourceReadings& readings) {
 void NoteRawDespiteName(const std::string& path, SourceReadings& readings) {
   const SourceLayout& layout = readings.Layout(path);
   if (layout.RawDespiteName()) {
-    Warn(Message(RawDespiteNameNote(PrintableName(path), layout.namedFormat)));
+    Warn(RawDespiteNameNote(PrintableName(path), layout.namedFormat));
   }
 }
 
@@ -252,7 +251,7 @@ int Merge(const Arguments& a) {
     for (int r = 1; r < table.RowCount(); ++r) {
       const SourceLayout& layout = readings.Layout(table.SourcePath(r));
       if (!layout.error.empty()) {
-        Fail(Message(layout.error));
+        Fail(layout.error);
         return kExitFailed;
       }
       NoteRawDespiteName(table.SourcePath(r), readings);

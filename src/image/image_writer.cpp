@@ -164,11 +164,11 @@ Failed PlaceSourceData(std::vector<PlanRow>& rows, const std::vector<SourceLayou
                        std::vector<SourceImage>& data) {
   data.resize(rows.size());
   for (size_t f = 0; f < rows.size(); ++f) {
-    std::string refusal;
+    Message refusal;
     data[f] = PlaceSourceExtents(rows[f], layouts[f], refusal);
     if (!refusal.empty()) {
       MergeFailure failure = Failure(Kind::SourceRefused, rows[f].source);
-      failure.detail = Message(refusal);
+      failure.detail = std::move(refusal);
       return failure;
     }
   }

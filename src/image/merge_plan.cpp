@@ -164,12 +164,12 @@ std::vector<PlanRow> PlanRowsOf(const FileTable& table) {
   return rows;
 }
 
-SourceImage PlaceSourceExtents(PlanRow& row, std::string& refusal) {
+SourceImage PlaceSourceExtents(PlanRow& row, Message& refusal) {
   if (row.size == 0) return {};
   return PlaceSourceExtents(row, ReadSourceLayout(row.source), refusal);
 }
 
-SourceImage PlaceSourceExtents(PlanRow& row, const SourceLayout& layout, std::string& refusal) {
+SourceImage PlaceSourceExtents(PlanRow& row, const SourceLayout& layout, Message& refusal) {
   if (row.size == 0) return {};
   if (!layout.error.empty()) {
     refusal = layout.error;

@@ -44,9 +44,9 @@ std::vector<PlanRow> PlanRowsOf(const FileTable& table);
 // are filled); a raw file keeps its one extent. Returns the data (format Raw
 // for raw bytes); a broken file leaves the row as it was and gives its
 // refusal in `refusal`.
-SourceImage PlaceSourceExtents(PlanRow& row, std::string& refusal);
+SourceImage PlaceSourceExtents(PlanRow& row, Message& refusal);
 // The same with the file's layout read already.
-SourceImage PlaceSourceExtents(PlanRow& row, const SourceLayout& layout, std::string& refusal);
+SourceImage PlaceSourceExtents(PlanRow& row, const SourceLayout& layout, Message& refusal);
 
 struct PlannedFile : PlanRow {
   // The part of the span the merge writes, from its start: the size, or in

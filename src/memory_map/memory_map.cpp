@@ -14,7 +14,7 @@ MemoryMap MapLayout(const FileTable& table, bool insertMode) {
   // Data files place their extents as the merge reads them; a broken one,
   // which the merge refuses, is drawn whole.
   for (PlanRow& row : rows) {
-    std::string refusal;
+    Message refusal;
     PlaceSourceExtents(row, refusal);
   }
   MergePlan plan = PlanMerge(rows, insertMode);

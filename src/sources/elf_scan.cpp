@@ -64,23 +64,23 @@ std::string Field(size_t header, const char* name) {
 
 }  // namespace
 
-std::string ElfMessage(const std::string& name, const std::string& field, const std::string& reason) {
-  return "源文件\"" + name + "\"的 ELF 字段 " + field + "：" + reason + "。";
+Message ElfMessage(const std::string& name, const std::string& field, Message reason) {
+  return Message("源文件\"{}\"的 ELF 字段 {}：{}。", name, field, std::move(reason));
 }
 
-std::string ScanElf(ByteInput& input, const std::string& name, SourceImage& image) {
+Message ScanElf(ByteInput& input, const std::string& name, SourceImage& image) {
   const uint64_t length = input.Length();
   uint8_t header[64] = {};
-  if (length < 16 || !ReadExactly(input, 0, header, 16)) return ElfMessage(name, "e_ident", "超出文件范围");
-  if (std::memcmp(header, "\x7F" "ELF", 4) != 0) return ElfMessage(name, "e_ident", "取值无效");
+  if (length < 16 || !ReadExactly(input, 0, header, 16)) return ElfMessage(name, "e_ident", Message("超出文件范围"));
+  if (std::memcmp(header, "\x7F" "ELF", 4) != 0) return ElfMessage(name, "e_ident", Message("取值无效"));
   const uint8_t elfClass = header[4];
   const uint8_t elfData = header[5];
-  if (elfClass != 1 && elfClass != 2) return ElfMessage(name, "e_ident[EI_CLASS]", "取值无效");
-  if (elfData != 1 && elfData != 2) return ElfMessage(name, "e_ident[EI_DATA]", "取值无效");
+  if (elfClass != 1 && elfClass != 2) return ElfMessage(name, "e_ident[EI_CLASS]", Message("取值无效"));
+  if (elfData != 1 && elfData != 2) return ElfMessage(name, "e_ident[EI_DATA]", Message("取值无效"));
   const bool wide = elfClass == 2;
   const size_t headerSize = wide ? 64 : 52;
   if (length < headerSize || !ReadExactly(input, 0, header, headerSize)) {
-    return ElfMessage(name, "e_ehsize", "超出文件范围");
+    return ElfMessage(name, "e_ehsize", Message("超出文件范围"));
   }
   const Fields file(header, elfData == 2);
   const uint64_t phoff = wide ? file.At(32, 8) : file.At(28, 4);
@@ -92,18 +92,18 @@ std::string ScanElf(ByteInput& input, const std::string& name, SourceImage& imag
   if (phnum == kPnXnum) {
     std::string fault;
     phnum = ExtendedHeaderCount(input, file, wide, length, fault);
-    if (!fault.empty()) return ElfMessage(name, fault, fault == "e_shoff" ? "超出文件范围" : "取值无效");
+    if (!fault.empty()) return ElfMessage(name, fault, Message(fault == "e_shoff" ? "超出文件范围" : "取值无效"));
   }
   if (phnum == 0) return {};
   const size_t entrySize = wide ? 56 : 32;
-  if (phentsize < entrySize) return ElfMessage(name, "e_phentsize", "取值无效");
+  if (phentsize < entrySize) return ElfMessage(name, "e_phentsize", Message("取值无效"));
   if (phoff > length || phnum * phentsize > length - phoff) {
-    return ElfMessage(name, "e_phoff", "程序头表超出文件范围");
+    return ElfMessage(name, "e_phoff", Message("程序头表超出文件范围"));
   }
   uint8_t entry[56];
   for (size_t i = 0; i < phnum; ++i) {
     if (!ReadExactly(input, phoff + i * phentsize, entry, entrySize)) {
-      return ElfMessage(name, "e_phoff", "无法读取");
+      return ElfMessage(name, "e_phoff", Message("无法读取"));
     }
     const Fields ph(entry, elfData == 2);
     if (ph.At(0, 4) != kPtLoad) continue;
@@ -112,11 +112,11 @@ std::string ScanElf(ByteInput& input, const std::string& name, SourceImage& imag
     const uint64_t filesz = wide ? ph.At(32, 8) : ph.At(16, 4);
     if (filesz == 0) continue;
     if (offset > length || filesz > length - offset) {
-      return ElfMessage(name, Field(i, "p_offset") + "/p_filesz", "段超出文件范围");
+      return ElfMessage(name, Field(i, "p_offset") + "/p_filesz", Message("段超出文件范围"));
     }
     if (paddr >= (uint64_t{1} << 32) || filesz >= (uint64_t{1} << 32) ||
         filesz > (uint64_t{1} << 32) - paddr) {
-      return ElfMessage(name, Field(i, "p_paddr"), "段超出 4 GiB 地址范围");
+      return ElfMessage(name, Field(i, "p_paddr"), Message("段超出 4 GiB 地址范围"));
     }
     image.extents.push_back({static_cast<uint32_t>(paddr), static_cast<uint32_t>(filesz), offset,
                              static_cast<uint32_t>(i)});

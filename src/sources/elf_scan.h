@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "language/message.h"
 #include "sources/source_image.h"
 
 namespace quarvel {
@@ -11,9 +12,9 @@ namespace quarvel {
 // Fills `image.extents` (in program header order) from the PT_LOAD
 // segments with file bytes. Empty on success, otherwise the message naming
 // the ELF field at fault.
-std::string ScanElf(ByteInput& input, const std::string& name, SourceImage& image);
+Message ScanElf(ByteInput& input, const std::string& name, SourceImage& image);
 
 // The message for an ELF field: "源文件"x"的 ELF 字段 field：reason。"
-std::string ElfMessage(const std::string& name, const std::string& field, const std::string& reason);
+Message ElfMessage(const std::string& name, const std::string& field, Message reason);
 
 }  // namespace quarvel

@@ -32,7 +32,7 @@ bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 // Sorts the extents by address and refuses overlapping ones, naming the
 // lines (program headers) where the two begin, the later one first.
-std::string CheckExtents(SourceFormat format, const std::string& name, SourceImage& image) {
+Message CheckExtents(SourceFormat format, const std::string& name, SourceImage& image) {
   std::stable_sort(image.extents.begin(), image.extents.end(),
                    [](const DataExtent& a, const DataExtent& b) { return a.address < b.address; });
   uint64_t end = 0;
@@ -44,10 +44,9 @@ std::string CheckExtents(SourceFormat format, const std::string& name, SourceIma
       const std::string where = Hex32(e.address);
       if (format == SourceFormat::Elf) {
         return ElfMessage(name, "phdr[" + std::to_string(later.line) + "].p_paddr",
-                          "与程序头 " + std::to_string(earlier.line) + " 的数据重叠（地址 " + where + "）");
+                          Message("与程序头 {} 的数据重叠（地址 {}）", earlier.line, where));
       }
-      return LineMessage(name, later.line,
-                         "与第 " + std::to_string(earlier.line) + " 行起的数据重叠（地址 " + where + "）");
+      return LineMessage(name, later.line, Message("与第 {} 行起的数据重叠（地址 {}）", earlier.line, where));
     }
     const uint64_t e_end = uint64_t{e.address} + e.length;
     if (e_end > end) {
@@ -59,8 +58,8 @@ std::string CheckExtents(SourceFormat format, const std::string& name, SourceIma
   image.lowest = image.extents.front().address;
   const uint64_t span = end - image.lowest;
   if (span > UINT32_MAX) {
-    return "源文件\"" + name + "\"的数据从 " + Hex32(image.lowest) + " 到 " + Hex32(end - 1) +
-           "，跨度达到 4 GiB，无法放入 32 位地址的目标文件。";
+    return Message("源文件\"{}\"的数据从 {} 到 {}，跨度达到 4 GiB，无法放入 32 位地址的目标文件。", name, Hex32(image.lowest),
+                   Hex32(end - 1));
   }
   image.span = static_cast<uint32_t>(span);
   return {};
@@ -116,12 +115,11 @@ bool ContentIs(SourceFormat format, ByteInput& input) {
   return false;
 }
 
-std::string ScanSource(SourceFormat format, ByteInput& input, const std::string& name,
-                       SourceImage& image) {
+Message ScanSource(SourceFormat format, ByteInput& input, const std::string& name, SourceImage& image) {
   image = SourceImage{};
   image.format = format;
   image.fileLength = input.Length();
-  std::string error = format == SourceFormat::Elf ? ScanElf(input, name, image)
+  Message error = format == SourceFormat::Elf ? ScanElf(input, name, image)
                                                   : ScanTextRecords(format, input, name, image);
   if (error.empty()) error = CheckExtents(format, name, image);
   if (!error.empty()) image = SourceImage{format, {}, 0, 0, image.fileLength, std::nullopt};
@@ -132,9 +130,9 @@ ExtentReader::ExtentReader(ByteInput& input, const SourceImage& image, std::stri
     : input_(input), image_(image), name_(std::move(name)) {}
 ExtentReader::~ExtentReader() = default;
 
-std::string ExtentReader::Changed() const { return "源文件\"" + name_ + "\"在读取期间被改变。"; }
+Message ExtentReader::Changed() const { return Message("源文件\"{}\"在读取期间被改变。", name_); }
 
-std::string ExtentReader::Read(size_t index, uint32_t skip, uint32_t length, uint8_t* out) {
+Message ExtentReader::Read(size_t index, uint32_t skip, uint32_t length, uint8_t* out) {
   if (index >= image_.extents.size()) return Changed();
   const DataExtent& e = image_.extents[index];
   if (skip > e.length || length > e.length - skip) return Changed();
@@ -166,7 +164,7 @@ std::string ExtentReader::Read(size_t index, uint32_t skip, uint32_t length, uin
     uint8_t scratch[4096];
     while (done_ < skip) {
       const uint32_t n = std::min<uint32_t>(skip - done_, sizeof scratch);
-      if (std::string error = Decode(scratch, n); !error.empty()) return error;
+      if (Message error = Decode(scratch, n); !error.empty()) return error;
     }
   }
   return Decode(out, length);
@@ -174,7 +172,7 @@ std::string ExtentReader::Read(size_t index, uint32_t skip, uint32_t length, uin
 
 // Hands out `length` more bytes of the current run: what is left of the
 // last record read, then the data of the records that follow.
-std::string ExtentReader::Decode(uint8_t* out, uint32_t length) {
+Message ExtentReader::Decode(uint8_t* out, uint32_t length) {
   while (length > 0) {
     if (pendingStart_ < pendingEnd_) {
       const size_t n = std::min<size_t>(length, pendingEnd_ - pendingStart_);
@@ -219,7 +217,7 @@ std::vector<uint64_t> SourceOffsets(const SourceImage& image) {
 DataSource::DataSource(ByteInput& input, const SourceImage& image, std::string name)
     : image_(image), offsets_(SourceOffsets(image)), reader_(input, image, std::move(name)) {}
 
-std::string DataSource::Read(uint64_t from, uint32_t length, uint8_t* out) {
+Message DataSource::Read(uint64_t from, uint32_t length, uint8_t* out) {
   while (length > 0) {
     // The extent holding `from`: the last one beginning at or before it.
     // ELF offsets need not ascend, so those are searched one by one.
@@ -236,7 +234,7 @@ std::string DataSource::Read(uint64_t from, uint32_t length, uint8_t* out) {
     }
     const uint32_t skip = static_cast<uint32_t>(from - offsets_[i]);
     const uint32_t n = std::min(length, image_.extents[i].length - skip);
-    if (std::string error = reader_.Read(i, skip, n, out); !error.empty()) return error;
+    if (Message error = reader_.Read(i, skip, n, out); !error.empty()) return error;
     from += n;
     out += n;
     length -= n;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "language/message.h"
+
 namespace quarvel {
 
 enum class SourceFormat { Raw, IntelHex, SRecord, Elf };
@@ -94,8 +96,7 @@ bool ContentIs(SourceFormat format, ByteInput& input);
 // Reads the layout of `input` in `format` (not Raw). Empty on success;
 // otherwise why it is refused, naming `name` and the line or ELF field.
 // Never allocates more than the input can describe nor reads past it.
-std::string ScanSource(SourceFormat format, ByteInput& input, const std::string& name,
-                       SourceImage& image);
+Message ScanSource(SourceFormat format, ByteInput& input, const std::string& name, SourceImage& image);
 
 // Puts the bytes of extent `index`, from `skip` on, `length` of them, into
 // `out` (which holds at least `length` bytes). Sequential calls continue
@@ -106,11 +107,11 @@ class ExtentReader {
  public:
   ExtentReader(ByteInput& input, const SourceImage& image, std::string name);
   ~ExtentReader();
-  std::string Read(size_t index, uint32_t skip, uint32_t length, uint8_t* out);
+  Message Read(size_t index, uint32_t skip, uint32_t length, uint8_t* out);
 
  private:
-  std::string Decode(uint8_t* out, uint32_t length);
-  std::string Changed() const;
+  Message Decode(uint8_t* out, uint32_t length);
+  Message Changed() const;
 
   ByteInput& input_;
   const SourceImage& image_;
@@ -137,7 +138,7 @@ class DataSource {
   DataSource(ByteInput& input, const SourceImage& image, std::string name);
   // `length` bytes from `from` on into `out`. Empty on success, otherwise
   // why it failed (the file changed since it was scanned).
-  std::string Read(uint64_t from, uint32_t length, uint8_t* out);
+  Message Read(uint64_t from, uint32_t length, uint8_t* out);
 
  private:
   const SourceImage& image_;

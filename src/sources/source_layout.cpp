@@ -49,8 +49,8 @@ const SourceLayout& SourceReadings::Layout(const std::string& path) {
   return it != layouts_.end() ? it->second : layouts_.emplace(path, ReadSourceLayout(path)).first->second;
 }
 
-std::string RawDespiteNameNote(const std::string& path, SourceFormat namedFormat) {
-  return std::string("源文件\"") + path + "\"的内容不是 " + FormatName(namedFormat) + "，按原始字节读取。";
+Message RawDespiteNameNote(const std::string& path, SourceFormat namedFormat) {
+  return Message("源文件\"{}\"的内容不是 {}，按原始字节读取。", path, FormatName(namedFormat));
 }
 
 }  // namespace quarvel

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "language/message.h"
 #include "platform/file_access.h"
 #include "sources/source_image.h"
 
@@ -36,7 +37,7 @@ struct SourceLayout {
   // Format Raw for raw bytes (also after a refusal), otherwise the data.
   SourceImage image;
   // Why the file is refused, naming it and the line or ELF field.
-  std::string error;
+  Message error;
   // The name promises a format its content does not have: read as raw.
   SourceFormat namedFormat = SourceFormat::Raw;
   bool RawDespiteName() const { return opened && namedFormat != SourceFormat::Raw && image.format == SourceFormat::Raw && error.empty(); }
@@ -67,6 +68,6 @@ class SourceReadings {
 
 // The note for a file read as raw bytes although its name promises a
 // format: "源文件"x"的内容不是 Intel HEX，按原始字节读取。"
-std::string RawDespiteNameNote(const std::string& path, SourceFormat namedFormat);
+Message RawDespiteNameNote(const std::string& path, SourceFormat namedFormat);
 
 }  // namespace quarvel

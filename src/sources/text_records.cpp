@@ -38,15 +38,15 @@ bool AllHex(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) >= 0; });
 }
 
-std::string ParseIntelHex(std::string_view line, uint8_t (&bytes)[260], TextRecord& record) {
-  if (line.empty() || line[0] != ':') return "不是 Intel HEX 记录";
+Message ParseIntelHex(std::string_view line, uint8_t (&bytes)[260], TextRecord& record) {
+  if (line.empty() || line[0] != ':') return Message("不是 Intel HEX 记录");
   size_t n = 0;
   const std::string_view digits = line.substr(1);
-  if (!DecodePairs(digits, bytes, n)) return AllHex(digits) ? "记录长度错误" : "记录含有非十六进制字符";
-  if (n < 5 || bytes[0] + 5u != n) return "记录长度错误";
+  if (!DecodePairs(digits, bytes, n)) return Message(AllHex(digits) ? "记录长度错误" : "记录含有非十六进制字符");
+  if (n < 5 || bytes[0] + 5u != n) return Message("记录长度错误");
   uint8_t sum = 0;
   for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-  if (sum != 0) return "校验和错误";
+  if (sum != 0) return Message("校验和错误");
   record.type = bytes[3];
   record.count = bytes[0];
   record.address = uint32_t{bytes[1]} << 8 | bytes[2];
@@ -56,39 +56,39 @@ std::string ParseIntelHex(std::string_view line, uint8_t (&bytes)[260], TextReco
     case 0x01: record.kind = TextRecord::Kind::End; return {};
     case 0x02:
     case 0x04:
-      if (record.count != 2) return "记录长度错误";
+      if (record.count != 2) return Message("记录长度错误");
       record.kind = record.type == 0x02 ? TextRecord::Kind::SegmentBase : TextRecord::Kind::LinearBase;
       record.value = (uint32_t{bytes[4]} << 8 | bytes[5]) << (record.type == 0x02 ? 4 : 16);
       return {};
     case 0x03:
     case 0x05:
-      if (record.count != 4) return "记录长度错误";
+      if (record.count != 4) return Message("记录长度错误");
       record.kind = TextRecord::Kind::Start;
       record.value = uint32_t{bytes[4]} << 24 | uint32_t{bytes[5]} << 16 | uint32_t{bytes[6]} << 8 | bytes[7];
       return {};
     default: {
       static const char digitsOf[] = "0123456789ABCDEF";
-      return std::string("未知的记录类型 ") + digitsOf[record.type >> 4] + digitsOf[record.type & 15];
+      return Message("未知的记录类型 {}", std::string{digitsOf[record.type >> 4], digitsOf[record.type & 15]});
     }
   }
 }
 
-std::string ParseSRecord(std::string_view line, uint8_t (&bytes)[260], TextRecord& record) {
-  if (line.size() < 2 || line[0] != 'S') return "不是 S-record 记录";
+Message ParseSRecord(std::string_view line, uint8_t (&bytes)[260], TextRecord& record) {
+  if (line.size() < 2 || line[0] != 'S') return Message("不是 S-record 记录");
   const char type = line[1];
   static constexpr int kAddressBytes[10] = {2, 2, 3, 4, -1, 2, 3, 4, 3, 2};
   if (type < '0' || type > '9' || kAddressBytes[type - '0'] < 0) {
-    return std::string("未知的记录类型 ") + 'S' + type;
+    return Message("未知的记录类型 {}", std::string{'S', type});
   }
   record.type = static_cast<uint8_t>(type - '0');
   const size_t addressBytes = static_cast<size_t>(kAddressBytes[record.type]);
   size_t n = 0;
   const std::string_view digits = line.substr(2);
-  if (!DecodePairs(digits, bytes, n)) return AllHex(digits) ? "记录长度错误" : "记录含有非十六进制字符";
-  if (n < 1 || bytes[0] + 1u != n || bytes[0] < addressBytes + 1) return "记录长度错误";
+  if (!DecodePairs(digits, bytes, n)) return Message(AllHex(digits) ? "记录长度错误" : "记录含有非十六进制字符");
+  if (n < 1 || bytes[0] + 1u != n || bytes[0] < addressBytes + 1) return Message("记录长度错误");
   uint8_t sum = 0;
   for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-  if (sum != 0xFF) return "校验和错误";
+  if (sum != 0xFF) return Message("校验和错误");
   record.address = 0;
   for (size_t i = 0; i < addressBytes; ++i) record.address = record.address << 8 | bytes[1 + i];
   record.data = bytes + 1 + addressBytes;
@@ -146,17 +146,16 @@ LineReader::Result LineReader::Next(std::string_view& line, uint64_t& start) {
   }
 }
 
-std::string ParseRecord(SourceFormat format, std::string_view line, uint8_t (&bytes)[260],
-                        TextRecord& record) {
+Message ParseRecord(SourceFormat format, std::string_view line, uint8_t (&bytes)[260], TextRecord& record) {
   record = TextRecord{};
   return format == SourceFormat::IntelHex ? ParseIntelHex(line, bytes, record) : ParseSRecord(line, bytes, record);
 }
 
-std::string LineMessage(const std::string& name, uint64_t line, const std::string& reason) {
-  return "源文件\"" + name + "\"第 " + std::to_string(line) + " 行：" + reason + "。";
+Message LineMessage(const std::string& name, uint64_t line, Message reason) {
+  return Message("源文件\"{}\"第 {} 行：{}。", name, line, std::move(reason));
 }
 
-std::string ScanTextRecords(SourceFormat format, ByteInput& input, const std::string& name,
+Message ScanTextRecords(SourceFormat format, ByteInput& input, const std::string& name,
                             SourceImage& image) {
   LineReader reader(input, 0);
   uint8_t bytes[260];
@@ -169,11 +168,11 @@ std::string ScanTextRecords(SourceFormat format, ByteInput& input, const std::st
     const LineReader::Result result = reader.Next(line, start);
     if (result == LineReader::Result::End) return {};
     ++lineNumber;
-    if (result == LineReader::Result::ReadFailed) return LineMessage(name, lineNumber, "无法读取");
-    if (result == LineReader::Result::TooLong) return LineMessage(name, lineNumber, "记录长度错误");
+    if (result == LineReader::Result::ReadFailed) return LineMessage(name, lineNumber, Message("无法读取"));
+    if (result == LineReader::Result::TooLong) return LineMessage(name, lineNumber, Message("记录长度错误"));
     if (line.empty()) continue;
     TextRecord record;
-    if (std::string reason = ParseRecord(format, line, bytes, record); !reason.empty()) {
+    if (Message reason = ParseRecord(format, line, bytes, record); !reason.empty()) {
       return LineMessage(name, lineNumber, reason);
     }
     if (record.kind == TextRecord::Kind::End) {
@@ -193,8 +192,7 @@ std::string ScanTextRecords(SourceFormat format, ByteInput& input, const std::st
       const uint64_t counted = dataRecords % (uint64_t{1} << (record.type == 5 ? 16 : 24));
       if (record.address != counted) {
         return LineMessage(name, lineNumber,
-                           "计数记录写有 " + std::to_string(record.address) + " 条数据记录，此前实有 " +
-                               std::to_string(counted) + " 条");
+                           Message("计数记录写有 {} 条数据记录，此前实有 {} 条", record.address, counted));
       }
       continue;
     }
@@ -202,9 +200,9 @@ std::string ScanTextRecords(SourceFormat format, ByteInput& input, const std::st
     if (record.kind != TextRecord::Kind::Data || record.count == 0) continue;
     const uint64_t address = (format == SourceFormat::IntelHex ? base : 0) + record.address;
     if (address + record.count > (uint64_t{1} << 32)) {
-      return LineMessage(name, lineNumber, "记录超出 4 GiB 地址范围");
+      return LineMessage(name, lineNumber, Message("记录超出 4 GiB 地址范围"));
     }
-    if (lineNumber > UINT32_MAX) return LineMessage(name, lineNumber, "行数过多");
+    if (lineNumber > UINT32_MAX) return LineMessage(name, lineNumber, Message("行数过多"));
     if (!image.extents.empty()) {
       DataExtent& last = image.extents.back();
       if (uint64_t{last.address} + last.length == address && last.length + record.count <= kMaxRun) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/message.h"
 #include "sources/source_image.h"
 
 namespace quarvel {
@@ -47,15 +48,14 @@ struct TextRecord {
 // Parses `line` as a record of `format`; empty on success, otherwise the
 // reason ("校验和错误"...). `bytes` holds the decoded bytes `record` points
 // into.
-std::string ParseRecord(SourceFormat format, std::string_view line, uint8_t (&bytes)[260],
-                        TextRecord& record);
+Message ParseRecord(SourceFormat format, std::string_view line, uint8_t (&bytes)[260], TextRecord& record);
 
 // Fills `image.extents` (in file order, contiguous records joined) from the
 // data records. Empty on success, otherwise the message.
-std::string ScanTextRecords(SourceFormat format, ByteInput& input, const std::string& name,
+Message ScanTextRecords(SourceFormat format, ByteInput& input, const std::string& name,
                             SourceImage& image);
 
 // The message for a line of a record file: "源文件"x"第 n 行：reason。"
-std::string LineMessage(const std::string& name, uint64_t line, const std::string& reason);
+Message LineMessage(const std::string& name, uint64_t line, Message reason);
 
 }  // namespace quarvel

@@ -22,7 +22,7 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
   SourceLayout read;
   const SourceLayout& layout = readings ? readings->Layout(source) : (read = ReadSourceLayout(source));
   if (!layout.error.empty()) {
-    if (refusal) *refusal = Message(layout.error);
+    if (refusal) *refusal = layout.error;
     return AddOutcome::SourceRefused;
   }
   if (layout.HasData() && layout.image.span > 0 && !lock) {

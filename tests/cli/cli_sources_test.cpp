@@ -22,7 +22,7 @@ bool Have(const char* tool) {
 SourceImage RecordsOf(const std::string& text, SourceFormat format) {
   MemoryInput input(text);
   SourceImage image;
-  EXPECT_EQ(ScanSource(format, input, "out", image), "");
+  EXPECT_EQ(Worded(ScanSource(format, input, "out", image), quarvel::Language::Chinese), "");
   return image;
 }
 

@@ -105,7 +105,7 @@ TEST(SourceReaders, RefuseBrokenInputNamingTheFileAndTheLineOrField) {
   for (const BadInput& c : cases) {
     MemoryInput input(c.bytes);
     SourceImage image;
-    EXPECT_EQ(ScanSource(c.format, input, "f", image), c.message) << c.what;
+    EXPECT_EQ(Worded(ScanSource(c.format, input, "f", image), quarvel::Language::Chinese), c.message) << c.what;
     EXPECT_TRUE(image.extents.empty()) << c.what;
     EXPECT_EQ(CheckSourceInput(c.format, c.bytes), "") << c.what;
   }
@@ -122,7 +122,7 @@ TEST(SourceReaders, ElfProgramHeaderCountBeyondSixteenBits) {
     elf = Patched(Patched(elf, wide ? 56 : 44, 0xFFFF, 2), ShInfo0(elf, wide), segments.size(), 4);
     MemoryInput input(elf);
     SourceImage image;
-    ASSERT_EQ(ScanSource(SourceFormat::Elf, input, "f", image), "") << wide;
+    ASSERT_EQ(Worded(ScanSource(SourceFormat::Elf, input, "f", image), quarvel::Language::Chinese), "") << wide;
     ASSERT_EQ(image.extents.size(), 2u) << wide;
     EXPECT_EQ(image.extents[1].address, 0x3000u) << wide;
     EXPECT_EQ(image.span, 0x2004u) << wide;
@@ -146,7 +146,7 @@ TEST(SourceReaders, RunsReadBackFromAnyPointInPieces) {
   for (const auto& [format, bytes] : files) {
     MemoryInput input(bytes);
     SourceImage image;
-    ASSERT_EQ(ScanSource(format, input, "f", image), "");
+    ASSERT_EQ(Worded(ScanSource(format, input, "f", image), quarvel::Language::Chinese), "");
     EXPECT_EQ(image.lowest, 0x0800F000u);
     EXPECT_EQ(image.span, data.size());
     ExtentReader reader(input, image, "f");
@@ -156,10 +156,10 @@ TEST(SourceReaders, RunsReadBackFromAnyPointInPieces) {
       const DataExtent& e = image.extents[i];
       uint8_t* at = reinterpret_cast<uint8_t*>(back.data()) + (e.address - image.lowest);
       const uint32_t half = e.length / 2 + 1;
-      ASSERT_EQ(reader.Read(i, half, e.length - half, at + half), "");
+      ASSERT_TRUE(reader.Read(i, half, e.length - half, at + half).empty());
       for (uint32_t done = 0; done < half;) {
         const uint32_t n = std::min<uint32_t>(777, half - done);
-        ASSERT_EQ(reader.Read(i, done, n, at + done), "");
+        ASSERT_TRUE(reader.Read(i, done, n, at + done).empty());
         done += n;
       }
     }
@@ -194,7 +194,7 @@ TEST(SourceReaders, StartAddressAsTheFileGivesIt) {
   for (const Case& c : cases) {
     MemoryInput input(c.bytes);
     SourceImage image;
-    ASSERT_EQ(ScanSource(c.format, input, "f", image), "") << c.what;
+    ASSERT_EQ(Worded(ScanSource(c.format, input, "f", image), quarvel::Language::Chinese), "") << c.what;
     EXPECT_EQ(image.start, c.start) << c.what;
   }
   EXPECT_EQ((StartAddress{0x12340010, true}).Linear(), 0x12350u);
@@ -228,7 +228,7 @@ TEST(SourceLayout, FormatFromTheNameAndTheContentTogether) {
     std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
     const SourceLayout layout = ReadSourceLayout((dir / c.name).string());
     EXPECT_TRUE(layout.opened) << c.name;
-    EXPECT_EQ(layout.error, "") << c.name;
+    EXPECT_EQ(Worded(layout.error, quarvel::Language::Chinese), "") << c.name;
     EXPECT_EQ(layout.image.format, c.read) << c.name;
     EXPECT_EQ(layout.RawDespiteName(), c.rawDespiteName) << c.name;
     EXPECT_EQ(layout.Size(), c.size) << c.name;
