@@ -197,9 +197,15 @@ class Layout {
     Add(std::move(text));
   }
 
+  // Within each stretch the scale is linear; stretches are as tall as their
+  // bytes ask or their labels need, whichever is more.
   double Y(uint64_t address) const {
-    if (map_.mapEnd == 0) return mapTop_;
-    return mapTop_ + static_cast<double>(address) / static_cast<double>(map_.mapEnd) * barHeight_;
+    if (map_.mapEnd == 0 || stretches_.empty()) return mapTop_;
+    if (address >= map_.mapEnd) return mapTop_ + barHeight_;
+    auto it = std::upper_bound(stretches_.begin(), stretches_.end(), address,
+                               [](uint64_t a, const Stretch& s) { return a < s.start; });
+    const Stretch& s = *(it - 1);
+    return mapTop_ + s.top + static_cast<double>(address - s.start) / static_cast<double>(s.bytes) * s.height;
   }
 
   std::string Quoted(int file, double maxWidth = 240, double size = 12) const {
@@ -290,10 +296,62 @@ class Layout {
     return label;
   }
 
+  // The bar is cut into stretches, one from each labelled address to the
+  // next. A stretch is as tall as its bytes ask at the bar's scale, or as its
+  // labels need if that is more: each label then stands beside its block
+  // however small the block is next to its neighbours, and the leader lines
+  // stay apart. The scale is the one that makes the bar, stretched, as tall
+  // as it is given: room for every label and a quarter more, or
+  // kMinBarHeight where that is more.
   void PlanScale() {
     double total = 0;
     for (const Label& l : labels_) total += l.Height() + 4;
-    barHeight_ = map_.mapEnd == 0 ? std::max(total, 24.0) : std::max(total, kMinBarHeight);
+    if (map_.mapEnd == 0) {
+      barHeight_ = std::max(total, 24.0);
+      return;
+    }
+    for (size_t i = 0; i < labels_.size(); ++i) {
+      if (labels_[i].address >= map_.mapEnd) continue;
+      if (stretches_.empty() || stretches_.back().start != labels_[i].address) {
+        if (stretches_.empty() && labels_[i].address > 0) stretches_.push_back({0, 0, 0, 0, 0});
+        stretches_.push_back({labels_[i].address, 0, 0, 0, 0});
+      }
+      stretches_.back().need += labels_[i].Height() + 4;
+    }
+    if (stretches_.empty()) stretches_.push_back({0, 0, 0, 0, 0});
+    for (size_t i = 0; i < stretches_.size(); ++i) {
+      const uint64_t end = i + 1 < stretches_.size() ? stretches_[i + 1].start : map_.mapEnd;
+      stretches_[i].bytes = end - stretches_[i].start;
+    }
+    barHeight_ = std::max(total * 1.25, kMinBarHeight);
+    // The pixels per byte k solve sum(max(need, k × bytes)) = barHeight_.
+    // Taken in the order of need / bytes, the first stretches grow with k
+    // and the others keep their need; the split moves on while k would
+    // make the next one taller than its need too.
+    std::vector<const Stretch*> byRatio;
+    double needs = 0;
+    for (const Stretch& st : stretches_) {
+      byRatio.push_back(&st);
+      needs += st.need;
+    }
+    std::sort(byRatio.begin(), byRatio.end(), [](const Stretch* a, const Stretch* b) {
+      return a->need * static_cast<double>(b->bytes) < b->need * static_cast<double>(a->bytes);
+    });
+    double k = 0, growing = 0;
+    for (size_t i = 0; i < byRatio.size() && byRatio[i]->bytes > 0; ++i) {
+      needs -= byRatio[i]->need;
+      growing += static_cast<double>(byRatio[i]->bytes);
+      k = (barHeight_ - needs) / growing;
+      const Stretch* next = i + 1 < byRatio.size() ? byRatio[i + 1] : nullptr;
+      if (!next || next->bytes == 0 || k * static_cast<double>(next->bytes) <= next->need) break;
+    }
+    double top = 0;
+    for (Stretch& st : stretches_) {
+      st.top = top;
+      st.height = std::max(st.need, k * static_cast<double>(st.bytes));
+      top += st.height;
+    }
+    barHeight_ = top;
   }
 
   double AnchorY(const Label& label) const {
@@ -373,15 +431,24 @@ class Layout {
       }
     };
     // Ticks at multiples of a power of two, as round in hexadecimal as the
-    // height allows; the end address is always written.
-    uint64_t step = 1;
-    const double ticksThatFit = std::max(1.0, barHeight_ / kMinTickSpacing);
-    while (static_cast<double>(map_.mapEnd) / static_cast<double>(step) > ticksThatFit) step *= 2;
-    for (uint64_t a = 0; map_.mapEnd > 0 && a < map_.mapEnd; a += step) {
-      if (Y(map_.mapEnd) - Y(a) < 16) break;
-      tick(a, true);
-      if (step >= 2 && Y(a + step / 2) - Y(a) >= 10 && a + step / 2 < map_.mapEnd)
-        tick(a + step / 2, false);
+    // scale of each stretch allows; no two written closer than a line of
+    // text; the end address is always written.
+    const double end = Y(map_.mapEnd);
+    double lastWritten = -kMinTickSpacing;
+    for (const Stretch& st : stretches_) {
+      const double perByte = st.height / static_cast<double>(st.bytes);
+      uint64_t step = 1;
+      while (static_cast<double>(step) * perByte < kMinTickSpacing && step < (uint64_t{1} << 40)) step *= 2;
+      const uint64_t stop = st.start + st.bytes;
+      for (uint64_t a = (st.start + step - 1) / step * step; a < stop; a += step) {
+        const double y = Y(a);
+        if (end - y < 16) break;
+        if (y - lastWritten < 16) continue;
+        tick(a, true);
+        lastWritten = y;
+        if (step >= 2 && static_cast<double>(step / 2) * perByte >= 10 && a + step / 2 < stop)
+          tick(a + step / 2, false);
+      }
     }
     tick(map_.mapEnd, true);
     Close();
@@ -628,6 +695,14 @@ class Layout {
   std::vector<std::vector<int>> regionsOf_;   // file regions by file
   std::vector<std::vector<int>> lostOf_;      // lost bytes by file
   std::vector<std::vector<int>> overlapsOf_;  // overlaps by file
+  struct Stretch {
+    uint64_t start;
+    uint64_t bytes;
+    double need;    // the room its labels take
+    double top;     // from the bar's top
+    double height;
+  };
+  std::vector<Stretch> stretches_;  // address order, from 0 to mapEnd
   MemoryMapScene scene_;
   std::vector<Line> header_;
   std::vector<Label> labels_;

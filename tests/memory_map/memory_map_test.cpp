@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <string>
@@ -398,13 +399,51 @@ TEST_F(MemoryMapTest, TheRulerTicksAtRoundAddressesWhateverTheSize) {
     EXPECT_EQ(ticks.front()->text, "0x00000000");
     EXPECT_EQ(ticks.back()->text, c.end);
     const auto address = [](const Node* t) { return std::stoull(t->text.substr(2), nullptr, 16); };
-    const uint64_t step = address(ticks[1]) - address(ticks[0]);
-    EXPECT_EQ(step & (step - 1), 0u) << "step " << step;
+    // Round: a multiple of a power of two within 1/64 of its distance from
+    // the last tick, or where the scale is stretched for a small file, the
+    // start of that file.
+    std::set<uint64_t> fileStarts;
+    for (const Node* g : doc.Find("g", "file"))
+      fileStarts.insert(std::stoull(g->Attr("data-offset").substr(2), nullptr, 16));
     for (size_t i = 1; i < ticks.size(); ++i) {
+      const uint64_t a = address(ticks[i]), gap = a - address(ticks[i - 1]);
+      EXPECT_GT(a, address(ticks[i - 1]));
       if (i + 1 < ticks.size()) {
-        EXPECT_EQ(address(ticks[i]) - address(ticks[i - 1]), step);
+        const uint64_t lowest = a & (~a + 1);
+        EXPECT_TRUE(lowest * 64 >= gap || fileStarts.count(a)) << ticks[i]->text;
       }
       EXPECT_GE(Number(ticks[i]->Attr("y")) - Number(ticks[i - 1]->Attr("y")), 16) << ticks[i]->text;
+    }
+  }
+}
+
+// Sixty files, small ones crowded between large ones and locked blocks far
+// up: each label stands beside its block, its leader line level with it
+// rather than running diagonally past its neighbours.
+TEST_F(MemoryMapTest, EveryLabelStandsBesideItsBlock) {
+  std::vector<Row> rows;
+  for (uint32_t i = 0; i < 60; ++i) {
+    const uint32_t size = (i % 7 == 0 ? 0x6000 : 0) + ((i * 7919) % 13 + 1) * 0x100 + (i % 11 == 3 ? 0x30000 : 0);
+    const bool locked = i % 9 == 4;
+    rows.push_back({"f" + std::to_string(i) + ".bin", size, locked ? 0x100000 + i * 0x2000 : 0, locked});
+  }
+  for (bool insert : {false, true}) {
+    SCOPED_TRACE(insert ? "insert" : "truncate");
+    const Node doc = Draw(TableOf(rows), insert);
+    const std::vector<const Node*> labels = doc.Find("g", "label");
+    ASSERT_GE(labels.size(), 60u);
+    double lastAnchor = -1;
+    for (const Node* label : labels) {
+      const Node* leader = label->First("polyline");
+      ASSERT_TRUE(leader);
+      std::vector<double> ys;
+      std::istringstream points(leader->Attr("points"));
+      for (std::string point; points >> point;) ys.push_back(Number(point.substr(point.find(',') + 1)));
+      ASSERT_EQ(ys.size(), 3u);
+      const double anchor = ys.front(), text = ys.back();
+      // Labels of one address stack below the first.
+      if (anchor != lastAnchor) EXPECT_LE(std::abs(text - anchor), 12) << label->AllText();
+      lastAnchor = anchor;
     }
   }
 }
