@@ -29,8 +29,7 @@ RecordText::RecordText(RecordSink sink, Check check)
 
 void RecordText::Line(std::string_view lead, const uint8_t* head, size_t headSize, const uint8_t* data, size_t size) {
   char* out = text_.get() + used_;
-  std::memcpy(out, lead.data(), lead.size());
-  out += lead.size();
+  for (const char c : lead) *out++ = c;
   unsigned sum = 0;
   out = PutPairs(out, head, headSize, sum);
   out = PutPairs(out, data, size, sum);
