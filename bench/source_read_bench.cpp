@@ -73,10 +73,10 @@ void WriteHexFile(const fs::path& path) {
 double ReadOurs(const fs::path& hex, const fs::path& image) {
   const auto start = std::chrono::steady_clock::now();
   const SourceLayout layout = ReadSourceLayout(hex.string());
-  if (!layout.error.empty() || !layout.HasData()) Fail("not read as Intel HEX: " + Worded(layout.error, Language::Chinese));
+  if (layout.error || !layout.HasData()) Fail("not read as Intel HEX: " + Worded(layout.error));
   OpenedFile source(OpenSourceFile(hex.string()));
   FileInput input(source.handle());
-  ExtentReader reader(input, layout.image, hex.string());
+  ExtentReader reader(input, layout.image);
   std::FILE* out = std::fopen(image.c_str(), "wb");
   if (!out) Fail("cannot create " + image.string());
   std::vector<uint8_t> buffer(256 * 1024);
@@ -92,7 +92,7 @@ double ReadOurs(const fs::path& hex, const fs::path& image) {
     }
     for (uint32_t done = 0; done < e.length;) {
       const uint32_t n = std::min<uint32_t>(e.length - done, static_cast<uint32_t>(buffer.size()));
-      if (Message error = reader.Read(i, done, n, buffer.data()); !error.empty()) Fail(Worded(error, Language::Chinese));
+      if (reader.Read(i, done, n, buffer.data()) != ReadStatus::Done) Fail("cannot read " + hex.string());
       std::fwrite(buffer.data(), 1, n, out);
       done += n;
       at += n;

@@ -30,25 +30,26 @@ std::string CheckSourceInput(SourceFormat format, std::string_view data) {
   uint64_t total = 0;
   for (const DataExtent& e : image.extents) total += e.length;
   if (format != SourceFormat::Elf && total > data.size()) return "more data than the input holds";
-  ExtentReader whole(input, image, "fuzz");
-  ExtentReader pieces(input, image, "fuzz");
-  DataSource source(input, image, "fuzz");
+  ExtentReader whole(input, image);
+  ExtentReader pieces(input, image);
+  DataSource source(input, image);
   const std::vector<uint64_t> offsets = SourceOffsets(image);
   for (size_t i = 0; i < image.extents.size(); ++i) {
     const uint32_t length = image.extents[i].length;
     std::vector<uint8_t> a(length), b(length);
-    if (Message e = whole.Read(i, 0, length, a.data()); !e.empty()) return "extent does not read back: " + Worded(e, Language::Chinese);
+    if (whole.Read(i, 0, length, a.data()) != ReadStatus::Done) return "extent does not read back";
     // In two pieces, the second continuing the first, then the first again
     // after a jump back.
     const uint32_t half = length / 2;
-    if (!pieces.Read(i, 0, half, b.data()).empty() || !pieces.Read(i, half, length - half, b.data() + half).empty()) {
+    if (pieces.Read(i, 0, half, b.data()) != ReadStatus::Done ||
+        pieces.Read(i, half, length - half, b.data() + half) != ReadStatus::Done) {
       return "extent does not read back in pieces";
     }
     if (a != b) return "pieces differ from the whole";
-    if (!pieces.Read(i, half, length - half, b.data() + half).empty() || a != b) return "a jump back reads differently";
+    if (pieces.Read(i, half, length - half, b.data() + half) != ReadStatus::Done || a != b) return "a jump back reads differently";
     // Through the byte source the merge reads, from the extent's offset.
     std::fill(b.begin(), b.end(), 0);
-    if (!source.Read(offsets[i], length, b.data()).empty() || a != b) return "the byte source reads differently";
+    if (source.Read(offsets[i], length, b.data()) != ReadStatus::Done || a != b) return "the byte source reads differently";
   }
   return {};
 }

@@ -32,7 +32,7 @@ void FailWithReason(const Message& message, const Message& reason) {
 }
 
 void WarnCountedEmpty(int row, const std::string& path) {
-  if (const Message why = ReadSourceLayout(path).error; !why.empty()) Warn(why);
+  if (const SourceLayout layout = ReadSourceLayout(path); layout.error) Warn(layout.error);
   Warn(Message("第 {} 行的源文件{}不存在或无法读取，按空文件计。", row, QuotedPath(path)));
 }
 

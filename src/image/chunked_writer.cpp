@@ -35,9 +35,16 @@ bool ChunkedWriter::Written(uint64_t end, uint64_t bytes) {
 }
 
 ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t byte) {
+  // Only as much of the buffer as the gap needs: a one-byte gap costs one
+  // byte, not a chunk.
+  const size_t need = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
   if (bufferFill_ != byte) {
-    std::memset(buffer_.get(), byte, kChunkSize);
     bufferFill_ = byte;
+    filled_ = 0;
+  }
+  if (filled_ < need) {
+    std::memset(buffer_.get() + filled_, byte, need - filled_);
+    filled_ = need;
   }
   while (length > 0) {
     const size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
@@ -95,7 +102,11 @@ ChunkedWriter::Status ChunkedWriter::CopyFrom(DataSource& source, uint64_t from,
   bufferFill_ = -1;
   while (length > 0) {
     const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(length, kChunkSize));
-    if (!source.Read(from, chunk, buffer_.get()).empty()) return Status::SourceShort;
+    switch (source.Read(from, chunk, buffer_.get())) {
+      case ReadStatus::Done: break;
+      case ReadStatus::Changed: return Status::SourceChanged;
+      case ReadStatus::ReadFailed: error_ = source.error(); return Status::ReadFailed;
+    }
     if (!WriteAll(buffer_.get(), chunk, pos)) return Status::WriteFailed;
     from += chunk;
     pos += chunk;

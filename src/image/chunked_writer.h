@@ -19,7 +19,7 @@ class ChunkedWriter {
  public:
   static constexpr size_t kChunkSize = size_t{1} << 20;
 
-  enum class Status { Done, Cancelled, WriteFailed, ReadFailed, SourceShort };
+  enum class Status { Done, Cancelled, WriteFailed, ReadFailed, SourceShort, SourceChanged };
 
   // `afterChunk` is told the bytes of every chunk once it is written and
   // returns false to stop.
@@ -35,8 +35,8 @@ class ChunkedWriter {
   Status CopyAt(FileHandle source, uint64_t from, uint64_t pos, uint64_t length);
 
   // `length` bytes of a file with data at addresses, from `from` in its
-  // byte source, at `pos`. SourceShort when the file no longer reads as it
-  // did when it was scanned.
+  // byte source, at `pos`. SourceChanged when the file no longer reads as
+  // it did when it was scanned.
   Status CopyFrom(DataSource& source, uint64_t from, uint64_t pos, uint64_t length);
 
   // errno of the last ReadFailed or WriteFailed.
@@ -61,7 +61,9 @@ class ChunkedWriter {
   FileHandle target_;
   std::function<bool(uint64_t)> afterChunk_;
   std::unique_ptr<uint8_t[]> buffer_;  // touched only where used: not at all when the kernel copies
-  int bufferFill_ = -1;  // the byte the whole buffer holds, -1 after a copy
+  // The byte the buffer's first `filled_` bytes hold; -1 after a copy.
+  int bufferFill_ = -1;
+  size_t filled_ = 0;
   int error_ = 0;
   DigestBehindWriter* behind_ = nullptr;
   uint64_t copiedBySystem_ = 0;

@@ -166,7 +166,7 @@ Failed PlaceSourceData(std::vector<PlanRow>& rows, const std::vector<SourceLayou
   for (size_t f = 0; f < rows.size(); ++f) {
     Message refusal;
     data[f] = PlaceSourceExtents(rows[f], layouts[f], refusal);
-    if (!refusal.empty()) {
+    if (refusal) {
       MergeFailure failure = Failure(Kind::SourceRefused, rows[f].source);
       failure.detail = std::move(refusal);
       return failure;
@@ -207,7 +207,7 @@ Failed WriteImage(const MergePlan& plan, const std::vector<SourceLayout>& layout
     std::optional<FileInput> input;
     std::optional<DataSource> dataSource;
     if (hasData) input.emplace(source.handle());
-    if (hasData && !fileBytes) dataSource.emplace(*input, data[f], path);
+    if (hasData && !fileBytes) dataSource.emplace(*input, data[f]);
     for (; w < plan.writes.size() && (padding || plan.writes[w].file == f); ++w) {
       const PlannedWrite& write = plan.writes[w];
       const uint64_t length = write.end - write.start;
@@ -221,6 +221,7 @@ Failed WriteImage(const MergePlan& plan, const std::vector<SourceLayout>& layout
         case ChunkedWriter::Status::Cancelled: return Failure(Kind::Cancelled);
         case ChunkedWriter::Status::SourceShort:
           return Failure(unchanged() ? Kind::SourceShorter : Kind::SourceChanged, path);
+        case ChunkedWriter::Status::SourceChanged: return Failure(Kind::SourceChanged, path);
         case ChunkedWriter::Status::ReadFailed: return Failure(Kind::SourceReadFailed, path, writer.error());
         case ChunkedWriter::Status::WriteFailed: return Failure(Kind::TargetWriteFailed, targetPath, writer.error());
       }

@@ -171,7 +171,7 @@ SourceImage PlaceSourceExtents(PlanRow& row, Message& refusal) {
 
 SourceImage PlaceSourceExtents(PlanRow& row, const SourceLayout& layout, Message& refusal) {
   if (row.size == 0) return {};
-  if (!layout.error.empty()) {
+  if (layout.error) {
     refusal = layout.error;
     return {};
   }

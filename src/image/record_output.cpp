@@ -56,7 +56,7 @@ class PlanSources {
                                                             : s.input->Length() == image.fileLength;
       if (!whole) return Failure(Kind::SourceShorter, p.source);
       if (image.format == SourceFormat::IntelHex || image.format == SourceFormat::SRecord) {
-        s.records = std::make_unique<DataSource>(*s.input, image, p.source);
+        s.records = std::make_unique<DataSource>(*s.input, image);
       }
     }
     return std::nullopt;
@@ -68,8 +68,11 @@ class PlanSources {
     const std::string& path = plan_.files[f].source;
     const auto shorter = [&] { return Failure(Unchanged(f) ? Kind::SourceShorter : Kind::SourceChanged, path); };
     if (s.records) {
-      if (!s.records->Read(from, static_cast<uint32_t>(length), out).empty()) return shorter();
-      return std::nullopt;
+      switch (s.records->Read(from, static_cast<uint32_t>(length), out)) {
+        case ReadStatus::Done: return std::nullopt;
+        case ReadStatus::Changed: return shorter();
+        case ReadStatus::ReadFailed: return Failure(Kind::SourceReadFailed, path, s.records->error());
+      }
     }
     while (length > 0) {
       const ptrdiff_t n = ReadSomeAt(s.file->handle(), out, length, from);

@@ -1,6 +1,7 @@
 #include "sources/elf_scan.h"
 
 #include <cstring>
+#include <vector>
 
 namespace quarvel {
 
@@ -64,11 +65,37 @@ std::string Field(size_t header, const char* name) {
 
 }  // namespace
 
+static Message ScanHeaders(ByteInput& input, const std::string& name, SourceImage& image, std::vector<size_t>* headers);
+
 Message ElfMessage(const std::string& name, const std::string& field, Message reason) {
   return Message("源文件\"{}\"的 ELF 字段 {}：{}。", name, field, std::move(reason));
 }
 
-Message ScanElf(ByteInput& input, const std::string& name, SourceImage& image) {
+bool ElfReader::Names(std::string_view extension) const {
+  return extension == "elf" || extension == "axf" || extension == "out";
+}
+
+bool ElfReader::Recognises(ByteInput& input) const {
+  uint8_t magic[4];
+  return input.ReadAt(0, magic, 4) == 4 && std::memcmp(magic, "\x7F" "ELF", 4) == 0;
+}
+
+uint64_t ElfReader::PlaceOf(ByteInput& input, const DataExtent& extent) const {
+  SourceImage image;
+  std::vector<size_t> headers;
+  if (ScanHeaders(input, "", image, &headers)) return 0;
+  for (size_t i = 0; i < image.extents.size(); ++i) {
+    if (image.extents[i].address == extent.address && image.extents[i].origin == extent.origin) return headers[i];
+  }
+  return 0;
+}
+
+Message ElfReader::Scan(ByteInput& input, const std::string& name, SourceImage& image) const {
+  return ScanHeaders(input, name, image, nullptr);
+}
+
+// The scan, telling `headers` (when given) each extent's program header.
+Message ScanHeaders(ByteInput& input, const std::string& name, SourceImage& image, std::vector<size_t>* headers) {
   const uint64_t length = input.Length();
   uint8_t header[64] = {};
   if (length < 16 || !ReadExactly(input, 0, header, 16)) return ElfMessage(name, "e_ident", Message("超出文件范围"));
@@ -118,8 +145,8 @@ Message ScanElf(ByteInput& input, const std::string& name, SourceImage& image) {
         filesz > (uint64_t{1} << 32) - paddr) {
       return ElfMessage(name, Field(i, "p_paddr"), Message("段超出 4 GiB 地址范围"));
     }
-    image.extents.push_back({static_cast<uint32_t>(paddr), static_cast<uint32_t>(filesz), offset,
-                             static_cast<uint32_t>(i)});
+    image.extents.push_back({static_cast<uint32_t>(paddr), static_cast<uint32_t>(filesz), offset});
+    if (headers) headers->push_back(i);
   }
   return {};
 }

@@ -30,14 +30,8 @@ struct DataExtent {
   uint32_t length = 0;
   // ELF: the file offset of the bytes themselves. Records: the file offset
   // of the line of the run's first data record; the bytes are decoded from
-  // there on.
+  // there on. Records' runs are in file order where their origins are.
   uint64_t origin = 0;
-  // Records: that line's number, 1 for the first line. ELF: the program
-  // header's index.
-  uint32_t line = 0;
-  // Records: the extent's place in file order, so reading can go on from
-  // one extent to the next in the file without starting again.
-  uint32_t sequence = 0;
 };
 
 // Where the file says execution starts.
@@ -88,9 +82,7 @@ class MemoryInput : public ByteInput {
   std::string_view bytes_;
 };
 
-// Whether the bytes begin as the format's files do: ':' and a hex digit
-// (Intel HEX), 'S' and a digit (S-records), the ELF magic. Leading blanks
-// and line breaks are skipped for the text formats.
+// Whether `input` is read as `format` (not Raw): its reader recognises it.
 bool ContentIs(SourceFormat format, ByteInput& input);
 
 // Reads the layout of `input` in `format` (not Raw). Empty on success;
@@ -98,33 +90,45 @@ bool ContentIs(SourceFormat format, ByteInput& input);
 // Never allocates more than the input can describe nor reads past it.
 Message ScanSource(SourceFormat format, ByteInput& input, const std::string& name, SourceImage& image);
 
+// How reading a scanned file's data ended.
+enum class ReadStatus {
+  Done,
+  Changed,     // the file no longer holds what the scan found (grown, cut, rewritten)
+  ReadFailed,  // the system could not read it (error())
+};
+
 // Puts the bytes of extent `index`, from `skip` on, `length` of them, into
-// `out` (which holds at least `length` bytes). Sequential calls continue
-// where the previous one ended without reading the file again from the
-// start of the extent. Empty on success, otherwise why it failed.
+// `out` (which holds at least `length` bytes). One line reader serves every
+// call: calls that go on where the previous one ended read nothing again,
+// and a jump to a place its buffer holds reads nothing at all.
 class LineReader;
+class RecordFileReader;
 class ExtentReader {
  public:
-  ExtentReader(ByteInput& input, const SourceImage& image, std::string name);
+  ExtentReader(ByteInput& input, const SourceImage& image);
   ~ExtentReader();
-  Message Read(size_t index, uint32_t skip, uint32_t length, uint8_t* out);
+  ReadStatus Read(size_t index, uint32_t skip, uint32_t length, uint8_t* out);
+  // errno of the last ReadFailed.
+  int error() const { return error_; }
 
  private:
-  Message Decode(uint8_t* out, uint32_t length);
-  Message Changed() const;
+  // Hands out (or with `out` null, passes over) `length` more bytes.
+  ReadStatus Decode(uint8_t* out, uint32_t length);
+  ReadStatus Failed();
 
   ByteInput& input_;
   const SourceImage& image_;
-  std::string name_;
+  const RecordFileReader* records_ = nullptr;
   // Where the decoding stands: the extent, how far into it, the lines
   // after the last record read, and the rest of that record's data not yet
   // handed out.
   size_t extent_ = SIZE_MAX;
   uint32_t done_ = 0;
   std::unique_ptr<LineReader> lines_;
-  uint8_t pending_[256] = {};
+  uint8_t pending_[260] = {};
   size_t pendingStart_ = 0;
   size_t pendingEnd_ = 0;
+  int error_ = 0;
 };
 
 // Where each extent's bytes begin in the file's byte source: ELF, the file
@@ -135,10 +139,10 @@ std::vector<uint64_t> SourceOffsets(const SourceImage& image);
 // A file with data at addresses read as its byte source (see SourceOffsets).
 class DataSource {
  public:
-  DataSource(ByteInput& input, const SourceImage& image, std::string name);
-  // `length` bytes from `from` on into `out`. Empty on success, otherwise
-  // why it failed (the file changed since it was scanned).
-  Message Read(uint64_t from, uint32_t length, uint8_t* out);
+  DataSource(ByteInput& input, const SourceImage& image);
+  // `length` bytes from `from` on into `out`.
+  ReadStatus Read(uint64_t from, uint32_t length, uint8_t* out);
+  int error() const { return reader_.error(); }
 
  private:
   const SourceImage& image_;

@@ -35,7 +35,7 @@ SourceLayout ReadSourceLayout(const std::string& path) {
   FileInput input(file.handle());
   if (!ContentIs(layout.namedFormat, input)) return layout;
   layout.error = ScanSource(layout.namedFormat, input, path, layout.image);
-  if (!layout.error.empty()) layout.image = SourceImage{SourceFormat::Raw, {}, 0, 0, status.length, std::nullopt};
+  if (layout.error) layout.image = SourceImage{SourceFormat::Raw, {}, 0, 0, status.length, std::nullopt};
   return layout;
 }
 

@@ -22,7 +22,7 @@ bool Have(const char* tool) {
 SourceImage RecordsOf(const std::string& text, SourceFormat format) {
   MemoryInput input(text);
   SourceImage image;
-  EXPECT_EQ(Worded(ScanSource(format, input, "out", image), quarvel::Language::Chinese), "");
+  EXPECT_EQ(Worded(ScanSource(format, input, "out", image), Language::Chinese), "");
   return image;
 }
 
@@ -143,8 +143,14 @@ TEST_F(CliSourcesTest, BrokenFilesAreRefusedByLineAndHexThatIsNotHexIsRaw) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("的最低地址 0x08000000 低于基地址 0x08001000"), std::string::npos) << r.err;
 
-  // A .hex of raw bytes is merged as its bytes, and said so.
-  MakeFile("table.hex", 0x40, 't');
+  // A .hex of binary bytes is merged as its bytes, and said so; a .hex of
+  // text that is not records is refused, naming the line.
+  std::ofstream(dir_ / "notes.hex", std::ios::binary) << "; build 42\n" + IntelRecord(0, 0, "ab");
+  r = Cli({"merge", "-o", Path("out.bin"), Path("notes.hex")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("notes.hex\"第 1 行：不是 Intel HEX 记录。"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("out.bin")));
+  MakeFile("table.hex", 0x40, '\x01');
   r = Cli({"add", cfg, Path("table.hex")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("table.hex\"的内容不是 Intel HEX，按原始字节读取。"), std::string::npos) << r.err;

@@ -91,6 +91,8 @@ for my $text (sort keys %$core) {
   # inserted part may stand for a message of its own).
   next if exists $catalogue->{$text};
   next if grep { index($_, $text) >= 0 } @fixed;
+  # A message's id, holes and all.
+  next if exists $catalogue->{$text};
   for my $where (@{$core->{$text}[1]}) {
     push @missing, "$where: \"$text\" has no English. Add it to po/en.po: msgid the whole message as the "
                  . "program shows it, with {} for each part it puts in; msgstr its English.";

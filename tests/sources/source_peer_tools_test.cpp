@@ -33,17 +33,17 @@ std::string Contents(const fs::path& p) {
 // The span as our reader lays it out, holes 0xFF.
 std::string OurSpan(const fs::path& file, uint32_t& lowest, uint32_t& start) {
   const SourceLayout layout = ReadSourceLayout(file.string());
-  EXPECT_EQ(Worded(layout.error, quarvel::Language::Chinese), "") << file;
+  EXPECT_EQ(Worded(layout.error), "") << file;
   lowest = layout.image.lowest;
   // objdump says 0 for a file without one.
   start = layout.image.start ? layout.image.start->Linear() : 0;
   std::string bytes(layout.image.span, '\xFF');
   OpenedFile opened(OpenSourceFile(file.string()));
   FileInput input(opened.handle());
-  ExtentReader reader(input, layout.image, file.string());
+  ExtentReader reader(input, layout.image);
   for (size_t i = 0; i < layout.image.extents.size(); ++i) {
     const DataExtent& e = layout.image.extents[i];
-    EXPECT_TRUE(reader.Read(i, 0, e.length, reinterpret_cast<uint8_t*>(bytes.data()) + (e.address - lowest)).empty());
+    EXPECT_EQ(reader.Read(i, 0, e.length, reinterpret_cast<uint8_t*>(bytes.data()) + (e.address - lowest)), ReadStatus::Done);
   }
   return bytes;
 }

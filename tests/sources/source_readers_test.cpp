@@ -14,6 +14,7 @@
 
 using namespace quarvel;
 using namespace quarvel::test;
+using namespace std::string_literals;
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(SourceReaders, RefuseBrokenInputNamingTheFileAndTheLineOrField) {
   for (const BadInput& c : cases) {
     MemoryInput input(c.bytes);
     SourceImage image;
-    EXPECT_EQ(Worded(ScanSource(c.format, input, "f", image), quarvel::Language::Chinese), c.message) << c.what;
+    EXPECT_EQ(Worded(ScanSource(c.format, input, "f", image), Language::Chinese), c.message) << c.what;
     EXPECT_TRUE(image.extents.empty()) << c.what;
     EXPECT_EQ(CheckSourceInput(c.format, c.bytes), "") << c.what;
   }
@@ -122,10 +123,124 @@ TEST(SourceReaders, ElfProgramHeaderCountBeyondSixteenBits) {
     elf = Patched(Patched(elf, wide ? 56 : 44, 0xFFFF, 2), ShInfo0(elf, wide), segments.size(), 4);
     MemoryInput input(elf);
     SourceImage image;
-    ASSERT_EQ(Worded(ScanSource(SourceFormat::Elf, input, "f", image), quarvel::Language::Chinese), "") << wide;
+    ASSERT_EQ(Worded(ScanSource(SourceFormat::Elf, input, "f", image), Language::Chinese), "") << wide;
     ASSERT_EQ(image.extents.size(), 2u) << wide;
     EXPECT_EQ(image.extents[1].address, 0x3000u) << wide;
     EXPECT_EQ(image.span, 0x2004u) << wide;
+  }
+}
+
+// An S-record whose address (or count) field is `field` as given, any width.
+std::string SRecordRaw(int type, const std::string& field) {
+  std::string bytes(1, static_cast<char>(field.size() + 1));
+  bytes += field;
+  uint8_t sum = 0;
+  for (unsigned char b : bytes) sum = static_cast<uint8_t>(sum + b);
+  return "S" + std::to_string(type) + HexPairs(bytes + static_cast<char>(~sum)) + "\n";
+}
+
+// The extents of a file read back as address and bytes.
+std::vector<std::pair<uint32_t, std::string>> ReadBack(ByteInput& input, const SourceImage& image) {
+  std::vector<std::pair<uint32_t, std::string>> runs;
+  ExtentReader reader(input, image);
+  for (size_t i = 0; i < image.extents.size(); ++i) {
+    std::string bytes(image.extents[i].length, '\0');
+    EXPECT_EQ(reader.Read(i, 0, image.extents[i].length, reinterpret_cast<uint8_t*>(bytes.data())), ReadStatus::Done);
+    if (!runs.empty() && runs.back().first + runs.back().second.size() == image.extents[i].address) {
+      runs.back().second += bytes;
+    } else {
+      runs.emplace_back(image.extents[i].address, bytes);
+    }
+  }
+  return runs;
+}
+
+// Record files at the edges where readers part ways, after the kinds of bad
+// record python-intelhex and SRecord refuse: each refused naming its line,
+// or read as its data.
+TEST(SourceReaders, RecordFilesAtTheEdgesRefusedOrRead) {
+  using Runs = std::vector<std::pair<uint32_t, std::string>>;
+  const std::string data = IntelRecord(0, 0x10, "ABCD");
+  const std::string end = IntelRecord(1, 0, "");
+  const std::string sixteen = DataPattern(5, 16);
+  struct Case {
+    const char* what;
+    SourceFormat format;
+    std::string bytes;
+    std::string refusal;  // empty: read as `runs`
+    Runs runs = {};
+  } cases[] = {
+      {"a comment as the first line", SourceFormat::IntelHex, "; build 42\n" + data,
+       "源文件\"f\"第 1 行：不是 Intel HEX 记录。"},
+      {"a lone colon as the first line", SourceFormat::IntelHex, ":\n" + data, "源文件\"f\"第 1 行：记录长度错误。"},
+      {"a comment after blank lines", SourceFormat::IntelHex, "\n\r\n# v1.2\n" + data,
+       "源文件\"f\"第 3 行：不是 Intel HEX 记录。"},
+      {"a byte-order mark before the first record", SourceFormat::IntelHex, "\xEF\xBB\xBF" + data + end, "",
+       {{0x10, "ABCD"}}},
+      {"a byte-order mark before a comment", SourceFormat::IntelHex, "\xEF\xBB\xBF; x\n" + data,
+       "源文件\"f\"第 1 行：不是 Intel HEX 记录。"},
+      {"lower-case digits, CR LF, blanks around records and empty lines", SourceFormat::IntelHex,
+       "  :0400100041424344e2 \r\n\r\n\n\t" + end, "", {{0x10, "ABCD"}}},
+      {"a line of blanks", SourceFormat::IntelHex, data + "   \n" + end, "源文件\"f\"第 2 行：行中只有空白字符。"},
+      {"a line of a tab and a CR", SourceFormat::IntelHex, data + "\t\r\n" + end,
+       "源文件\"f\"第 2 行：行中只有空白字符。"},
+      {"an end record with data", SourceFormat::IntelHex, data + ":0100000100FE\n",
+       "源文件\"f\"第 2 行：结束记录带有数据。"},
+      {"an end record at another address", SourceFormat::IntelHex, data + ":00123401B9\n", "", {{0x10, "ABCD"}}},
+      {"records after the end record", SourceFormat::IntelHex, data + end + "garbage\n", "", {{0x10, "ABCD"}}},
+      {"an 04 record with an address field", SourceFormat::IntelHex, ":020001040000F9\n" + data,
+       "源文件\"f\"第 1 行：扩展地址记录的地址字段不是 0000。"},
+      {"an 02 record with an address field", SourceFormat::IntelHex, data + IntelRecord(2, 0x10, Word(0x1000)),
+       "源文件\"f\"第 2 行：扩展地址记录的地址字段不是 0000。"},
+      {"an 02 record of three bytes", SourceFormat::IntelHex, IntelRecord(2, 0, "abc"),
+       "源文件\"f\"第 1 行：记录长度错误。"},
+      {"an 03 record of two bytes", SourceFormat::IntelHex, data + IntelRecord(3, 0, Word(0x1000)),
+       "源文件\"f\"第 2 行：记录长度错误。"},
+      {"an 05 record with an address field", SourceFormat::IntelHex, data + IntelRecord(5, 4, Long(0x100)),
+       "源文件\"f\"第 2 行：起始地址记录的地址字段不是 0000。"},
+      {"two 05 records", SourceFormat::IntelHex,
+       IntelRecord(5, 0, Long(0x100)) + data + IntelRecord(5, 0, Long(0x100)) + end,
+       "源文件\"f\"第 3 行：起始地址记录重复，第 1 行已有一条。"},
+      {"an 03 and an 05 record", SourceFormat::IntelHex, data + IntelRecord(3, 0, Long(0x100)) + IntelRecord(5, 0, Long(0x100)),
+       "源文件\"f\"第 3 行：起始地址记录重复，第 2 行已有一条。"},
+      {"data past the end of its 02 segment", SourceFormat::IntelHex,
+       IntelRecord(2, 0, Word(0x1000)) + IntelRecord(0, 0xFFF8, sixteen),
+       "源文件\"f\"第 2 行：数据越过所在 64 KiB 段的末尾，各读取工具对此理解不一。"},
+      {"data up to the end of its 02 segment", SourceFormat::IntelHex,
+       IntelRecord(2, 0, Word(0x1000)) + IntelRecord(0, 0xFFF0, sixteen) + end, "", {{0x1FFF0, sixteen}}},
+      {"data past 64 KiB under an 04 base, read on above", SourceFormat::IntelHex,
+       IntelRecord(4, 0, Word(0x0800)) + IntelRecord(0, 0xFFF8, sixteen) + end, "", {{0x0800FFF8, sixteen}}},
+      {"data past 64 KiB without a base record, read on above", SourceFormat::IntelHex,
+       IntelRecord(0, 0xFFF8, sixteen) + end, "", {{0xFFF8, sixteen}}},
+      {"a count larger than the record", SourceFormat::IntelHex, ":10001000414243449A\n",
+       "源文件\"f\"第 1 行：记录长度错误。"},
+      {"text after the checksum", SourceFormat::IntelHex, ":00000001FF ; end\n", "源文件\"f\"第 1 行：记录含有非十六进制字符。"},
+      {"an S-record file whose first line is S", SourceFormat::SRecord, "S\n" + SRecord(1, 0, "a"),
+       "源文件\"f\"第 1 行：记录长度错误。"},
+      {"an S-record file of Intel HEX", SourceFormat::SRecord, data, "源文件\"f\"第 1 行：不是 S-record 记录。"},
+      {"an S-record line of blanks", SourceFormat::SRecord, SRecord(1, 0, "a") + " \n", "源文件\"f\"第 2 行：行中只有空白字符。"},
+      {"S5 with a count of four bytes", SourceFormat::SRecord,
+       SRecord(1, 0, "a") + SRecord(1, 1, "b") + SRecord(1, 2, "c") + "S50500000003F7\n" + SRecord(9, 0, ""), "",
+       {{0, "abc"}}},
+      {"S5 with a count of four bytes that disagrees", SourceFormat::SRecord,
+       SRecord(1, 0, "a") + SRecord(1, 1, "b") + "S50500000003F7\n",
+       "源文件\"f\"第 3 行：计数记录写有 3 条数据记录，此前实有 2 条。"},
+      {"S6 with a count of two bytes", SourceFormat::SRecord, SRecord(1, 0, "a") + SRecordRaw(6, Word(1)), "",
+       {{0, "a"}}},
+      {"S5 with a count of five bytes", SourceFormat::SRecord, SRecord(1, 0, "a") + SRecordRaw(5, "\0\0\0\0\1"s),
+       "源文件\"f\"第 2 行：记录长度错误。"},
+      {"S5 without a count", SourceFormat::SRecord, SRecord(1, 0, "a") + SRecordRaw(5, ""),
+       "源文件\"f\"第 2 行：记录长度错误。"},
+      {"an S-record byte-order mark", SourceFormat::SRecord, "\xEF\xBB\xBF" + SRecord(3, 0x08000000, "xy"), "",
+       {{0x08000000, "xy"}}},
+  };
+  for (const Case& c : cases) {
+    MemoryInput input(c.bytes);
+    EXPECT_TRUE(ContentIs(c.format, input)) << c.what;
+    SourceImage image;
+    EXPECT_EQ(Worded(ScanSource(c.format, input, "f", image), Language::Chinese), c.refusal) << c.what;
+    EXPECT_EQ(ReadBack(input, image), c.runs) << c.what;
+    EXPECT_EQ(CheckSourceInput(c.format, c.bytes), "") << c.what;
   }
 }
 
@@ -146,20 +261,20 @@ TEST(SourceReaders, RunsReadBackFromAnyPointInPieces) {
   for (const auto& [format, bytes] : files) {
     MemoryInput input(bytes);
     SourceImage image;
-    ASSERT_EQ(Worded(ScanSource(format, input, "f", image), quarvel::Language::Chinese), "");
+    ASSERT_EQ(Worded(ScanSource(format, input, "f", image), Language::Chinese), "");
     EXPECT_EQ(image.lowest, 0x0800F000u);
     EXPECT_EQ(image.span, data.size());
-    ExtentReader reader(input, image, "f");
+    ExtentReader reader(input, image);
     std::string back(data.size(), '\0');
     // Odd piece sizes, each extent from its end half first, then its start.
     for (size_t i = 0; i < image.extents.size(); ++i) {
       const DataExtent& e = image.extents[i];
       uint8_t* at = reinterpret_cast<uint8_t*>(back.data()) + (e.address - image.lowest);
       const uint32_t half = e.length / 2 + 1;
-      ASSERT_TRUE(reader.Read(i, half, e.length - half, at + half).empty());
+      ASSERT_EQ(reader.Read(i, half, e.length - half, at + half), ReadStatus::Done);
       for (uint32_t done = 0; done < half;) {
         const uint32_t n = std::min<uint32_t>(777, half - done);
-        ASSERT_TRUE(reader.Read(i, done, n, at + done).empty());
+        ASSERT_EQ(reader.Read(i, done, n, at + done), ReadStatus::Done);
         done += n;
       }
     }
@@ -194,7 +309,7 @@ TEST(SourceReaders, StartAddressAsTheFileGivesIt) {
   for (const Case& c : cases) {
     MemoryInput input(c.bytes);
     SourceImage image;
-    ASSERT_EQ(Worded(ScanSource(c.format, input, "f", image), quarvel::Language::Chinese), "") << c.what;
+    ASSERT_EQ(Worded(ScanSource(c.format, input, "f", image), Language::Chinese), "") << c.what;
     EXPECT_EQ(image.start, c.start) << c.what;
   }
   EXPECT_EQ((StartAddress{0x12340010, true}).Linear(), 0x12350u);
@@ -219,7 +334,7 @@ TEST(SourceLayout, FormatFromTheNameAndTheContentTogether) {
       {"hex.bin", hex, SourceFormat::Raw, false, static_cast<uint32_t>(hex.size())},
       {"app.s19", srec, SourceFormat::SRecord, false, 3},
       {"app.mot", srec, SourceFormat::SRecord, false, 3},
-      {"app.srec", hex, SourceFormat::Raw, true, static_cast<uint32_t>(hex.size())},
+      {"app.srec", "\x7F" "ELF\x01\x01", SourceFormat::Raw, true, 6},
       {"app.AXF", elf, SourceFormat::Elf, false, 4},
       {"a.out", "#!/bin/sh\n", SourceFormat::Raw, true, 10},
       {"empty.hex", "", SourceFormat::Raw, true, 0},
@@ -228,7 +343,7 @@ TEST(SourceLayout, FormatFromTheNameAndTheContentTogether) {
     std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
     const SourceLayout layout = ReadSourceLayout((dir / c.name).string());
     EXPECT_TRUE(layout.opened) << c.name;
-    EXPECT_EQ(Worded(layout.error, quarvel::Language::Chinese), "") << c.name;
+    EXPECT_EQ(Worded(layout.error, Language::Chinese), "") << c.name;
     EXPECT_EQ(layout.image.format, c.read) << c.name;
     EXPECT_EQ(layout.RawDespiteName(), c.rawDespiteName) << c.name;
     EXPECT_EQ(layout.Size(), c.size) << c.name;
