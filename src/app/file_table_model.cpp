@@ -1,6 +1,6 @@
 #include "app/file_table_model.h"
 
-#include "language/language.h"
+#include "language/message.h"
 
 namespace quarvel {
 
@@ -73,8 +73,7 @@ QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, in
   }
   switch (role) {
     case Qt::DisplayRole:
-      // The stored headers are the .Cfg's; the user reads them in their language.
-      return QString::fromStdString(Translated(table_.GetCell(section, 0)));
+      return QString::fromStdString(Worded(HeaderMessage(table_, section)));
     case Qt::TextAlignmentRole:
       return static_cast<int>(section == ColFileName ? Qt::Alignment(Qt::AlignCenter)
                                                      : Qt::AlignHCenter | Qt::AlignTop);

@@ -97,13 +97,10 @@ std::string ListAsJson(const FileTable& table) {
 // words in the user's language; the stored headers are the .Cfg's own.
 std::string ListAsText(const FileTable& table) {
   const auto cell = [&](int col, int row) { return PrintableName(table.GetCell(col, row)); };
-  // A hand-made configuration may hold other headers: shown as they are.
-  const auto header = [&](int col, const char* own) {
-    return cell(col, 0) == own ? Worded(Message(own)) : cell(col, 0);
-  };
-  std::string out = Pad(Worded(Message("行")), 4) + "  " + Pad(header(colIndex, "索引"), 5) + "  " +
-                    Pad(header(colSize, "大小"), 10) + "  " + Pad(header(colOffset, "偏移地址"), 10) + "  " +
-                    Pad(Worded(Message("锁定")), 4) + "  " + header(colFileName, "文件名") + "\n";
+  const auto header = [&](int col) { return PrintableName(Worded(HeaderMessage(table, col))); };
+  std::string out = Pad(Worded(Message("行")), 4) + "  " + Pad(header(colIndex), 5) + "  " +
+                    Pad(header(colSize), 10) + "  " + Pad(header(colOffset), 10) + "  " +
+                    Pad(Worded(Message("锁定")), 4) + "  " + header(colFileName) + "\n";
   for (int r = 1; r < table.RowCount(); ++r) {
     const std::string path = table.GetCell(colFileName, r);
     out += Pad(std::to_string(r), 4) + "  " + Pad(cell(colIndex, r), 5) + "  " +

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "encoding/text_width.h"
-#include "language/language.h"
+#include "language/message.h"
 #include "platform/path_names.h"
 #include "table/file_name.h"
 
@@ -154,7 +154,7 @@ class Layout {
     const double legendTop = std::max(mapTop_ + barHeight_, labelsBottom_) + 28;
     scene_.width = kWidth;
     scene_.height = legendTop + 34;
-    scene_.title = Translated("内存映射图");
+    scene_.title = Worded(Message("内存映射图"));
     scene_.background = "#ffffff";
     DrawHeader();
     if (!map_.files.empty() || map_.imageEnd > 0) {
@@ -213,18 +213,22 @@ class Layout {
   }
 
   void PlanHeader() {
-    header_.push_back({Translated("内存映射图"), 20, kInk, true});
-    std::string summary = map_.insertMode ? "文件插入" : "文件截断";
-    summary += " · " + std::to_string(map_.files.size()) + " 个文件 · 映像 " + Hex(map_.imageEnd) +
-               " 字节（" + HumanSize(map_.imageEnd) + "） · 地址按重建后计算";
-    header_.push_back({Translated(summary), 13, kMuted});
-    if (map_.files.empty()) header_.push_back({Translated("列表中没有文件。"), 13, kMuted});
+    header_.push_back({Worded(Message("内存映射图")), 20, kInk, true});
+    const Message insertType(map_.insertMode ? "文件插入" : "文件截断");
+    const Message summary =
+        map_.files.size() == 1
+            ? Message("{} · 1 个文件 · 映像 {} 字节（{}） · 地址按重建后计算", insertType, Hex(map_.imageEnd),
+                      HumanSize(map_.imageEnd))
+            : Message("{} · {} 个文件 · 映像 {} 字节（{}） · 地址按重建后计算", insertType, map_.files.size(),
+                      Hex(map_.imageEnd), HumanSize(map_.imageEnd));
+    header_.push_back({Worded(summary), 13, kMuted});
+    if (map_.files.empty()) header_.push_back({Worded(Message("列表中没有文件。")), 13, kMuted});
     if (map_.rebuildStopped)
-      header_.push_back({Translated("重建地址在锁定文件重叠处停止：文件按合并实际写入的位置绘制。"), 13,
+      header_.push_back({Worded(Message("重建地址在锁定文件重叠处停止：文件按合并实际写入的位置绘制。")), 13,
                          kWarnInk, true});
     for (const FileOverlap& o : map_.overlaps) {
-      header_.push_back({Translated("重叠：" + Quoted(o.first, 300, 13) + " 与 " + Quoted(o.second, 300, 13) +
-                                    " 同占 " + RangeText(o.start, o.end)),
+      header_.push_back({Worded(Message("重叠：{} 与 {} 同占 {}", Quoted(o.first, 300, 13), Quoted(o.second, 300, 13),
+                                        RangeText(o.start, o.end))),
                          13, kWarnInk, true});
     }
     double y = 14;
@@ -246,11 +250,10 @@ class Layout {
       label.kind = Label::Kind::Region;
       label.index = r;
       label.address = region.start;
-      const std::string range = RangeText(region.start, region.end) + "（" +
-                                Hex(region.end - region.start) + " 字节，" +
-                                HumanSize(region.end - region.start) + "）";
-      label.lines.push_back({Translated((region.kind == ImageRegion::Kind::Fill ? "填充 " : "未写入 ") + range +
-                                        (region.kind == ImageRegion::Kind::Fill ? "" : "，读出为 0x00")),
+      const bool fill = region.kind == ImageRegion::Kind::Fill;
+      label.lines.push_back({Worded(Message(fill ? "填充 {}（{} 字节，{}）" : "未写入 {}（{} 字节，{}），读出为 0x00",
+                                            RangeText(region.start, region.end), Hex(region.end - region.start),
+                                            HumanSize(region.end - region.start))),
                              12, kMuted});
       labels_.push_back(std::move(label));
     }
@@ -270,27 +273,26 @@ class Layout {
     label.address = p.offset;
     label.lines.push_back({BaseName(p.path), 14, kInk, true, p.locked});
     const uint32_t length = p.reportedLength;
-    std::string details = "偏移 " + Hex(p.offset) + " · 长度 " + Hex(length) + "（" +
-                          HumanSize(length) + "）";
-    if (p.locked) details += " · 锁定";
-    details += " · 第 " + std::to_string(file.sourceRow) + " 行";
-    label.lines.push_back({Translated(details), 12, kMuted});
-    if (file.missing) label.lines.push_back({Translated("文件不存在或无法读取，按空文件合并"), 12, kCutInk});
+    const Message details(p.locked ? "偏移 {} · 长度 {}（{}） · 锁定 · 第 {} 行" : "偏移 {} · 长度 {}（{}） · 第 {} 行",
+                          Hex(p.offset), Hex(length), HumanSize(length), file.sourceRow);
+    label.lines.push_back({Worded(details), 12, kMuted});
+    if (file.missing) label.lines.push_back({Worded(Message("文件不存在或无法读取，按空文件合并")), 12, kCutInk});
     for (int l : lostOf_[f]) {
       const LostBytes& lost = map_.lost[l];
       if (lost.why == LostBytes::Why::Cut) {
-        label.lines.push_back({Translated("截断：末尾 " + Hex(lost.end - lost.start) + " 字节不写入（" +
-                                          RangeText(lost.start, lost.end) + "）"),
+        label.lines.push_back({Worded(Message("截断：末尾 {} 字节不写入（{}）", Hex(lost.end - lost.start),
+                                              RangeText(lost.start, lost.end))),
                                12, kCutInk});
       } else {
-        const std::string by = lost.by < 0 ? "被填充覆盖：" : "被 " + Quoted(lost.by, 200) + " 覆盖：";
-        label.lines.push_back({Translated(by + RangeText(lost.start, lost.end)), 12, kWarnInk});
+        const Message by = lost.by < 0 ? Message("被填充覆盖：{}", RangeText(lost.start, lost.end))
+                                       : Message("被 {} 覆盖：{}", Quoted(lost.by, 200), RangeText(lost.start, lost.end));
+        label.lines.push_back({Worded(by), 12, kWarnInk});
       }
     }
     for (int i : overlapsOf_[f]) {
       const FileOverlap& o = map_.overlaps[i];
       const int other = o.first == f ? o.second : o.first;
-      label.lines.push_back({Translated("重叠：与 " + Quoted(other, 200) + " 同占 " + RangeText(o.start, o.end)),
+      label.lines.push_back({Worded(Message("重叠：与 {} 同占 {}", Quoted(other, 200), RangeText(o.start, o.end))),
                              12, kWarnInk, true});
     }
     return label;
@@ -475,7 +477,7 @@ class Layout {
       if (r.kind == ImageRegion::Kind::File) continue;
       const bool fill = r.kind == ImageRegion::Kind::Fill;
       Open({{"class", fill ? "fill" : "unwritten"}, {"data-start", Hex(r.start)}, {"data-end", Hex(r.end)}});
-      Title(Translated((fill ? "填充 " : "未写入 ") + RangeText(r.start, r.end)));
+      Title(Worded(Message(fill ? "填充 {}" : "未写入 {}", RangeText(r.start, r.end))));
       RegionRect(r.start, r.end, kBarX, kBarWidth, fill ? kFillPaint : kUnwrittenPaint, "area", 1.5,
                  fill ? nullptr : "4 3");
       const double h = Y(r.end) - Y(r.start);
@@ -485,7 +487,7 @@ class Layout {
         text.y = Y(r.start) + h / 2 + 4;
         text.anchor = SceneText::Anchor::Middle;
         text.color = kMuted;
-        text.text = Translated(fill ? "填充" : "未写入");
+        text.text = Worded(Message(fill ? "填充" : "未写入"));
         text.ownFont = false;
         Add(std::move(text));
       }
@@ -549,7 +551,7 @@ class Layout {
             {"data-row", std::to_string(map_.files[lost.file].sourceRow)},
             {"data-start", Hex(lost.start)},
             {"data-end", Hex(lost.end)}});
-      Title(Translated(name + (cut ? " 截断，不写入：" : " 被覆盖：") + RangeText(lost.start, lost.end)));
+      Title(Worded(Message(cut ? "{} 截断，不写入：{}" : "{} 被覆盖：{}", name, RangeText(lost.start, lost.end))));
       RegionRect(lost.start, lost.end, kSideX, kSideWidth, paint, "part", 2);
       const double top = Y(lost.start), h = std::max(Y(lost.end) - top, 2.0);
       if (h >= 6) Add(SceneHatch{kSideX, top, kSideWidth, h, 6, paint.stroke});
@@ -566,8 +568,7 @@ class Layout {
                               std::to_string(map_.files[o.second].sourceRow)},
             {"data-start", Hex(o.start)},
             {"data-end", Hex(o.end)}});
-      Title(Translated("重叠：" + Quoted(o.first) + " 与 " + Quoted(o.second) + " 同占 " +
-                       RangeText(o.start, o.end)));
+      Title(Worded(Message("重叠：{} 与 {} 同占 {}", Quoted(o.first), Quoted(o.second), RangeText(o.start, o.end))));
       const double top = Y(o.start), h = std::max(Y(o.end) - top, 3.0);
       SceneRect rect;
       rect.x = kBarX - 3;
@@ -682,7 +683,7 @@ class Layout {
       text.x = x + 28;
       text.y = top + 11;
       text.color = kInk;
-      text.text = Translated(item.text);
+      text.text = Worded(Message(item.text));
       text.ownFont = false;
       x += 28 + TextWidth(text.text, 12) + 22;
       Add(std::move(text));

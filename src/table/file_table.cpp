@@ -202,15 +202,24 @@ void AttachRowImages(FileTable& table, int row, bool locked) {
   table.AttachDataImage(colDelete, row, 4);
 }
 
+namespace {
+
+const char* const kHeaders[] = {"索引", "文件名", "大小", "偏移地址"};
+
+}  // namespace
+
 void SetUpTable(FileTable& table) {
   table.SetRowCount(2);
-  table.SetCell(colIndex, 0, "索引");
-  table.SetCell(colFileName, 0, "文件名");
-  table.SetCell(colSize, 0, "大小");
-  table.SetCell(colOffset, 0, "偏移地址");
+  for (int col = colIndex; col <= colOffset; ++col) table.SetCell(col, 0, kHeaders[col]);
   ClearFirstRow(table);
   for (int r = 1; r < table.RowCount(); ++r) AttachRowImages(table, r, false);
   table.RenumberIndexColumn();
+}
+
+Message HeaderMessage(const FileTable& table, int col) {
+  const std::string& stored = table.GetCell(col, 0);
+  if (col >= colIndex && col <= colOffset && stored == kHeaders[col]) return Message(kHeaders[col]);
+  return Message(kMsgAsItIs, stored);
 }
 
 void ClearFirstRow(FileTable& table) {

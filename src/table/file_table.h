@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "language/message.h"
 #include "table/cell_color.h"
 
 namespace quarvel {
@@ -127,6 +128,9 @@ int CompareShownTexts(const std::string& a, const std::string& b);
 // The empty list: header texts, the blank row with its four image cells,
 // index 1.
 void SetUpTable(FileTable& table);
+// The header of column `col` (0 to 3) as the user reads it: the table's own
+// header in the user's language, another one (a hand-made file's) as it is.
+Message HeaderMessage(const FileTable& table, int col);
 // Empties file name, size and offset of row 1 and unlocks it.
 void ClearFirstRow(FileTable& table);
 // "清空": one blank row numbered 1 remains.
