@@ -1,6 +1,7 @@
 // What the main window costs with the memory map window open against closed:
-// CPU time of a burst of 30 arrow-key presses at the keyboard's repeat rate
-// and of 10 quick lock toggles by double-click over 100 files, each followed
+// CPU time of a burst of 30 arrow-key presses at the keyboard's repeat rate,
+// of 10 quick lock toggles by double-click and of 30 offsets typed into the
+// table over 100 files, each followed
 // by the same quiet time, in which the open map catches up. Printed for the
 // whole process and for the window's thread alone. Needs a display
 // (run_benchmarks.sh starts Xvfb when there is none).
@@ -28,6 +29,7 @@ namespace {
 constexpr int kFiles = 100;
 constexpr int kArrowKeys = 30;
 constexpr int kLockToggles = 10;
+constexpr int kOffsetEdits = 30;
 constexpr int kQuietMs = 1000;
 constexpr int kKeyRepeatMs = 33;
 constexpr int kToggleMs = 100;
@@ -56,6 +58,7 @@ Cpu Since(const Cpu& start) {
 struct Figures {
   Cpu arrows;
   Cpu locks;
+  Cpu offsets;
 };
 
 Figures Run(const QStringList& files, bool mapOpen) {
@@ -87,6 +90,24 @@ Figures Run(const QStringList& files, bool mapOpen) {
   }
   QTest::qWait(kQuietMs);
   figures.locks = Since(start);
+
+  // Offsets typed into the table as a user does: the cell clicked, four
+  // digits, Return; each edit moves rows in the rebuilt copy the map shows.
+  const auto cell = [&](int row) { return form.asg->CellRect(colOffset, row).center(); };
+  QTest::mouseDClick(form.asg->viewport(), Qt::LeftButton, Qt::NoModifier, cell(1));
+  QTest::qWait(kQuietMs);
+  start = Now();
+  for (int i = 0; i < kOffsetEdits; ++i) {
+    const int row = 1 + (i * 7) % 20;
+    QTest::mouseClick(form.asg->viewport(), Qt::LeftButton, Qt::NoModifier, cell(row));
+    const QString digits = QString::number(0x1000 + i * 0x340, 16);
+    QTest::keyClicks(form.asg, digits, Qt::NoModifier, kKeyRepeatMs);
+    QWidget* editor = QApplication::focusWidget();
+    QTest::keyClick(editor ? editor : form.asg, Qt::Key_Return);
+    QTest::qWait(kToggleMs);
+  }
+  QTest::qWait(kQuietMs);
+  figures.offsets = Since(start);
   return figures;
 }
 
@@ -119,6 +140,7 @@ int main(int argc, char** argv) {
     };
     line("30 arrow keys", closed.arrows, open.arrows);
     line("10 lock toggles", closed.locks, open.locks);
+    line("30 offsets typed", closed.offsets, open.offsets);
   }
   return 0;
 }

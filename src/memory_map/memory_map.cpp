@@ -4,18 +4,23 @@
 #include <utility>
 
 #include "alloc/address_assignment.h"
+#include "sources/source_layout.h"
+#include "table/source_file.h"
 
 namespace quarvel {
 
-MemoryMap MapLayout(const FileTable& table, bool insertMode) {
+namespace {
+
+MemoryMap MapRead(const FileTable& table, bool insertMode, SourceReadings& readings) {
   MemoryMap map;
   map.insertMode = insertMode;
   std::vector<PlanRow> rows = PlanRowsOf(table);
   // Data files place their extents as the merge reads them; a broken one,
   // which the merge refuses, is drawn whole.
   for (PlanRow& row : rows) {
+    if (row.size == 0) continue;
     Message refusal;
-    PlaceSourceExtents(row, refusal);
+    PlaceSourceExtents(row, readings.Layout(row.source), refusal);
   }
   MergePlan plan = PlanMerge(rows, insertMode);
   // The plan keeps blank rows, which place no file (their offsets can still
@@ -53,6 +58,13 @@ MemoryMap MapLayout(const FileTable& table, bool insertMode) {
   return map;
 }
 
+}  // namespace
+
+MemoryMap MapLayout(const FileTable& table, bool insertMode) {
+  SourceReadings readings;
+  return MapRead(table, insertMode, readings);
+}
+
 MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode) {
   FileTable copy = table;
   // The delete button's stored text is never read by the rebuild or the
@@ -60,8 +72,11 @@ MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode) {
   // `table` through the rebuild's moves and sorts.
   for (int r = 1; r < copy.RowCount(); ++r) copy.SetCell(colDelete, r, std::to_string(r));
   LockedOverlap stoppedAt;
-  const bool complete = RebuildAddresses(copy, insertMode, [&](const LockedOverlap& o) { stoppedAt = o; });
-  MemoryMap map = MapLayout(copy, insertMode);
+  // Each file is looked at once, for its size and for where its data lies.
+  SourceReadings readings;
+  const bool complete = RebuildAddresses(copy, insertMode, [&](const LockedOverlap& o) { stoppedAt = o; },
+                                         [&](const std::string& path) { return SourceFileSize(readings.Layout(path)); });
+  MemoryMap map = MapRead(copy, insertMode, readings);
   map.rebuildStopped = !complete;
   map.stoppedAt = std::move(stoppedAt);
   for (MapFile& f : map.files) f.sourceRow = std::stoi(copy.StoredText(colDelete, f.placement.row));

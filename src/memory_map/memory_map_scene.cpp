@@ -90,10 +90,7 @@ std::string RangeText(uint64_t start, uint64_t end) {
   return Hex(start) + "–" + Hex(end - 1);
 }
 
-std::string ShownPath(const std::string& path) { return PrintableName(path); }
-
-std::string BaseName(const std::string& path) {
-  const std::string shown = ShownPath(path);
+std::string BaseNameOf(const std::string& shown) {
   const size_t start = FileNameStart(shown);
   if (start == shown.size()) return shown;
   return shown.substr(start);
@@ -129,6 +126,8 @@ class Layout {
   Layout(const MemoryMap& map, const MemoryMapSvgOptions& options) : map_(map), options_(options) {
     // What belongs to each file, gathered once: the drawing visits every
     // file, and walking all regions for each would cost rows × regions.
+    names_.reserve(map_.files.size());
+    for (const MapFile& f : map_.files) names_.push_back(BaseNameOf(PrintableName(f.placement.path)));
     regionsOf_.resize(map_.files.size());
     lostOf_.resize(map_.files.size());
     overlapsOf_.resize(map_.files.size());
@@ -156,6 +155,7 @@ class Layout {
     scene_.height = legendTop + 34;
     scene_.title = Worded(Message("内存映射图"));
     scene_.background = "#ffffff";
+    scene_.items.reserve(map_.files.size() * 24 + map_.regions.size() * 6 + map_.lost.size() * 6 + 64);
     DrawHeader();
     if (!map_.files.empty() || map_.imageEnd > 0) {
       DrawRuler();
@@ -209,7 +209,7 @@ class Layout {
   }
 
   std::string Quoted(int file, double maxWidth = 240, double size = 12) const {
-    return "“" + Elided(BaseName(map_.files[file].placement.path), size, maxWidth) + "”";
+    return "“" + Elided(names_[file], size, maxWidth) + "”";
   }
 
   void PlanHeader() {
@@ -271,7 +271,7 @@ class Layout {
     label.kind = Label::Kind::File;
     label.index = f;
     label.address = p.offset;
-    label.lines.push_back({BaseName(p.path), 14, kInk, true, p.locked});
+    label.lines.push_back({names_[f], 14, kInk, true, p.locked});
     const uint32_t length = p.reportedLength;
     const Message details(p.locked ? "偏移 {} · 长度 {}（{}） · 锁定 · 第 {} 行" : "偏移 {} · 长度 {}（{}） · 第 {} 行",
                           Hex(p.offset), Hex(length), HumanSize(length), file.sourceRow);
@@ -510,7 +510,7 @@ class Layout {
             {"data-length", Hex(p.reportedLength)},
             {"data-locked", p.locked ? "true" : "false"},
             {"data-highlight", highlighted ? "true" : "false"}});
-      Title(ShownPath(p.path));
+      Title(PrintableName(p.path));
       const ImageRegion* tallest = nullptr;
       for (int i : regionsOf_[f]) {
         const ImageRegion& r = map_.regions[i];
@@ -524,7 +524,7 @@ class Layout {
       } else {
         const double top = Y(tallest->start), h = Y(tallest->end) - top;
         if (h >= 19) {
-          Line name{BaseName(p.path), 13, kInk, true, p.locked};
+          Line name{names_[f], 13, kInk, true, p.locked};
           TextLine(name, kBarX + 8, top + 15, kBarWidth - 16, "name");
           if (h >= 36) {
             TextLine({Hex(p.offset) + " · " + Hex(p.reportedLength), 11, kMuted}, kBarX + 8, top + 30,
@@ -546,7 +546,7 @@ class Layout {
     for (const LostBytes& lost : map_.lost) {
       const bool cut = lost.why == LostBytes::Why::Cut;
       const Palette& paint = cut ? kCutPaint : kOverwrittenPaint;
-      const std::string name = BaseName(map_.files[lost.file].placement.path);
+      const std::string& name = names_[lost.file];
       Open({{"class", cut ? "cut" : "overwritten"},
             {"data-row", std::to_string(map_.files[lost.file].sourceRow)},
             {"data-start", Hex(lost.start)},
@@ -693,6 +693,7 @@ class Layout {
 
   const MemoryMap& map_;
   const MemoryMapSvgOptions& options_;
+  std::vector<std::string> names_;            // each file's name as shown, without its folder
   std::vector<std::vector<int>> regionsOf_;   // file regions by file
   std::vector<std::vector<int>> lostOf_;      // lost bytes by file
   std::vector<std::vector<int>> overlapsOf_;  // overlaps by file

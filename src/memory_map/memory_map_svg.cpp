@@ -25,63 +25,113 @@ std::string Fraction(double v) {
   return s;
 }
 
+// Appends `v` as svg::Num writes it, without a string of its own: the
+// document has some thirty numbers per file.
+void AppendNum(std::string& out, double v) {
+  long long tenths = static_cast<long long>(v * 10 + (v < 0 ? -0.5 : 0.5));
+  if (tenths < 0) {
+    out += '-';
+    tenths = -tenths;
+  }
+  char digits[24];
+  int n = 0;
+  long long whole = tenths / 10;
+  do {
+    digits[n++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole);
+  while (n) out += digits[--n];
+  if (tenths % 10) {
+    out += '.';
+    out += static_cast<char>('0' + tenths % 10);
+  }
+}
+
+// Writes the items straight into the document's text.
 class SvgOutput {
  public:
-  void operator()(const SceneGroup& g) { svg_.Open("g", g.attrs); }
-  void operator()(const SceneGroupEnd&) { svg_.Close("g"); }
-  void operator()(const SceneTitle& t) { svg_.Element("title", {}, t.text); }
+  explicit SvgOutput(std::string& out) : out_(out) {}
+
+  void operator()(const SceneGroup& g) {
+    out_ += "<g";
+    for (const auto& [name, value] : g.attrs) Attr(name, value);
+    out_ += '>';
+  }
+  void operator()(const SceneGroupEnd&) { out_ += "</g>"; }
+  void operator()(const SceneTitle& t) {
+    out_ += "<title>";
+    AppendXmlEscaped(out_, t.text);
+    out_ += "</title>";
+  }
 
   void operator()(const SceneRect& r) {
-    svg::AttrList attrs;
-    if (r.cls) attrs.emplace_back("class", r.cls);
-    attrs.emplace_back("x", Num(r.x));
-    attrs.emplace_back("y", Num(r.y));
-    attrs.emplace_back("width", Num(r.w));
-    attrs.emplace_back("height", Num(r.h));
-    if (r.rx > 0) attrs.emplace_back("rx", Num(r.rx));
+    out_ += "<rect";
+    if (r.cls) Attr("class", r.cls);
+    Num("x", r.x);
+    Num("y", r.y);
+    Num("width", r.w);
+    Num("height", r.h);
+    if (r.rx > 0) Num("rx", r.rx);
     if (!r.paintFromGroup) {
-      attrs.emplace_back("fill", r.fill ? r.fill : "none");
-      if (r.fillOpacity != 1) attrs.emplace_back("fill-opacity", Fraction(r.fillOpacity));
+      Attr("fill", r.fill ? r.fill : "none");
+      if (r.fillOpacity != 1) Attr("fill-opacity", Fraction(r.fillOpacity));
       if (r.stroke) {
-        attrs.emplace_back("stroke", r.stroke);
-        attrs.emplace_back("stroke-width", Num(r.strokeWidth));
+        Attr("stroke", r.stroke);
+        Num("stroke-width", r.strokeWidth);
       }
-      if (r.dash) attrs.emplace_back("stroke-dasharray", r.dash);
+      if (r.dash) Attr("stroke-dasharray", r.dash);
     }
-    svg_.Leaf("rect", attrs);
+    out_ += "/>";
   }
 
   void operator()(const SceneLine& l) {
-    svg::AttrList attrs;
-    if (l.cls) attrs.emplace_back("class", l.cls);
-    attrs.emplace_back("x1", Num(l.x1));
-    attrs.emplace_back("y1", Num(l.y1));
-    attrs.emplace_back("x2", Num(l.x2));
-    attrs.emplace_back("y2", Num(l.y2));
-    attrs.emplace_back("stroke", l.stroke);
-    attrs.emplace_back("stroke-width", Num(l.strokeWidth));
-    if (l.dash) attrs.emplace_back("stroke-dasharray", l.dash);
-    svg_.Leaf("line", attrs);
+    out_ += "<line";
+    if (l.cls) Attr("class", l.cls);
+    Num("x1", l.x1);
+    Num("y1", l.y1);
+    Num("x2", l.x2);
+    Num("y2", l.y2);
+    Attr("stroke", l.stroke);
+    Num("stroke-width", l.strokeWidth);
+    if (l.dash) Attr("stroke-dasharray", l.dash);
+    out_ += "/>";
   }
 
   void operator()(const ScenePolyline& p) {
-    std::string points;
+    out_ += "<polyline points=\"";
+    bool first = true;
     for (const auto& [x, y] : p.points) {
-      if (!points.empty()) points += ' ';
-      points += Num(x) + "," + Num(y);
+      if (!first) out_ += ' ';
+      first = false;
+      AppendNum(out_, x);
+      out_ += ',';
+      AppendNum(out_, y);
     }
-    svg_.Leaf("polyline", {{"points", points},
-                           {"fill", "none"},
-                           {"stroke", p.stroke},
-                           {"stroke-width", Num(p.strokeWidth)}});
+    out_ += '"';
+    Attr("fill", "none");
+    Attr("stroke", p.stroke);
+    Num("stroke-width", p.strokeWidth);
+    out_ += "/>";
   }
 
   // Plain lines, so that viewers without pattern support show them too.
   void operator()(const SceneHatch& h) {
-    std::string d;
-    for (const SceneSegment& s : HatchStrokes(h))
-      d += "M" + Num(s.x1) + " " + Num(s.y1) + "L" + Num(s.x2) + " " + Num(s.y2);
-    svg_.Leaf("path", {{"d", d}, {"stroke", h.stroke}, {"stroke-width", "1"}, {"fill", "none"}});
+    out_ += "<path d=\"";
+    for (const SceneSegment& s : HatchStrokes(h)) {
+      out_ += 'M';
+      AppendNum(out_, s.x1);
+      out_ += ' ';
+      AppendNum(out_, s.y1);
+      out_ += 'L';
+      AppendNum(out_, s.x2);
+      out_ += ' ';
+      AppendNum(out_, s.y2);
+    }
+    out_ += '"';
+    Attr("stroke", h.stroke);
+    Attr("stroke-width", "1");
+    Attr("fill", "none");
+    out_ += "/>";
   }
 
   void operator()(const ScenePadlock& p) {
@@ -90,42 +140,79 @@ class SvgOutput {
     const double bodyTop = baseline - body;
     const double r = w * 0.3;
     const double cx = x + w / 2;
-    svg_.Leaf("path", {{"d", "M" + Num(cx - r) + " " + Num(bodyTop) + "V" + Num(top + r) + "A" +
-                                 Num(r) + " " + Num(r) + " 0 0 1 " + Num(cx + r) + " " +
-                                 Num(top + r) + "V" + Num(bodyTop)},
-                       {"fill", "none"},
-                       {"stroke", p.color},
-                       {"stroke-width", Num(size * 0.12)}});
-    svg_.Leaf("rect", {{"x", Num(x)}, {"y", Num(bodyTop)}, {"width", Num(w)}, {"height", Num(body)},
-                       {"rx", Num(size * 0.08)}, {"fill", p.color}});
+    out_ += "<path d=\"M";
+    AppendNum(out_, cx - r);
+    out_ += ' ';
+    AppendNum(out_, bodyTop);
+    out_ += 'V';
+    AppendNum(out_, top + r);
+    out_ += 'A';
+    AppendNum(out_, r);
+    out_ += ' ';
+    AppendNum(out_, r);
+    out_ += " 0 0 1 ";
+    AppendNum(out_, cx + r);
+    out_ += ' ';
+    AppendNum(out_, top + r);
+    out_ += 'V';
+    AppendNum(out_, bodyTop);
+    out_ += '"';
+    Attr("fill", "none");
+    Attr("stroke", p.color);
+    Num("stroke-width", size * 0.12);
+    out_ += "/><rect";
+    Num("x", x);
+    Num("y", bodyTop);
+    Num("width", w);
+    Num("height", body);
+    Num("rx", size * 0.08);
+    Attr("fill", p.color);
+    out_ += "/>";
   }
 
   void operator()(const SceneText& t) {
-    svg::AttrList attrs;
-    if (t.cls) attrs.emplace_back("class", t.cls);
-    attrs.emplace_back("x", Num(t.x));
-    attrs.emplace_back("y", Num(t.y));
+    out_ += "<text";
+    if (t.cls) Attr("class", t.cls);
+    Num("x", t.x);
+    Num("y", t.y);
     if (t.anchor != SceneText::Anchor::Start)
-      attrs.emplace_back("text-anchor", t.anchor == SceneText::Anchor::End ? "end" : "middle");
+      Attr("text-anchor", t.anchor == SceneText::Anchor::End ? "end" : "middle");
     if (t.ownFont) {
-      attrs.emplace_back("font-size", Num(t.size));
-      attrs.emplace_back("font-weight", t.bold ? "bold" : "normal");
+      Num("font-size", t.size);
+      Attr("font-weight", t.bold ? "bold" : "normal");
     }
-    if (t.ownColor) attrs.emplace_back("fill", t.color);
-    svg_.Element("text", attrs, t.maxWidth > 0 ? Elided(t.text, t.size, t.maxWidth) : t.text);
+    if (t.ownColor) Attr("fill", t.color);
+    out_ += '>';
+    if (t.maxWidth > 0)
+      AppendXmlEscaped(out_, Elided(t.text, t.size, t.maxWidth));
+    else
+      AppendXmlEscaped(out_, t.text);
+    out_ += "</text>";
   }
 
-  svg::Writer& Writer() { return svg_; }
-
  private:
-  svg::Writer svg_;
+  void Attr(const char* name, std::string_view value) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    AppendXmlEscaped(out_, value);
+    out_ += '"';
+  }
+  void Num(const char* name, double v) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    AppendNum(out_, v);
+    out_ += '"';
+  }
+
+  std::string& out_;
 };
 
 }  // namespace
 
 std::string SceneSvg(const MemoryMapScene& scene) {
-  SvgOutput out;
-  svg::Writer& svg = out.Writer();
+  svg::Writer svg;
   svg.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   svg.Open("svg", {{"xmlns", "http://www.w3.org/2000/svg"},
                    {"version", "1.1"},
@@ -136,10 +223,13 @@ std::string SceneSvg(const MemoryMapScene& scene) {
   svg.Element("title", {}, scene.title);
   if (scene.background)
     svg.Leaf("rect", {{"width", Num(scene.width)}, {"height", Num(scene.height)}, {"fill", scene.background}});
+  std::string text = svg.Take();
+  // About what a file's items take, so the text grows a few times at most.
+  text.reserve(text.size() + scene.items.size() * 48);
+  SvgOutput out(text);
   for (const SceneItem& item : scene.items) std::visit(out, item);
-  svg.Close("svg");
-  svg.Raw("\n");
-  return svg.Take();
+  text += "</svg>\n";
+  return text;
 }
 
 std::string MemoryMapSvg(const MemoryMap& map, const MemoryMapSvgOptions& options) {

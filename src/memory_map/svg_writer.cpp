@@ -4,9 +4,31 @@
 
 namespace quarvel {
 
+namespace {
+
+// Printable ASCII without markup characters: the text as it stands, which
+// numbers, colours and most names are.
+bool PlainAscii(std::string_view text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string XmlEscaped(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  AppendXmlEscaped(out, text);
+  return out;
+}
+
+void AppendXmlEscaped(std::string& out, std::string_view text) {
+  if (PlainAscii(text)) {
+    out += text;
+    return;
+  }
   for (size_t pos = 0; pos < text.size();) {
     const Utf8Step step = Utf8StepAt(text, pos);
     const char32_t c = step.valid ? step.code : U'\uFFFD';
@@ -29,7 +51,6 @@ std::string XmlEscaped(std::string_view text) {
     }
     pos += step.length;
   }
-  return out;
 }
 
 namespace svg {
@@ -54,7 +75,7 @@ void Writer::Start(const char* tag, const Range& attrs) {
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
-    out_ += XmlEscaped(value);
+    AppendXmlEscaped(out_, value);
     out_ += '"';
   }
 }
@@ -87,13 +108,13 @@ void Writer::Leaf(const char* tag, const AttrList& attrs) {
 
 void Writer::Element(const char* tag, Attrs attrs, std::string_view content) {
   Open(tag, attrs);
-  out_ += XmlEscaped(content);
+  AppendXmlEscaped(out_, content);
   Close(tag);
 }
 
 void Writer::Element(const char* tag, const AttrList& attrs, std::string_view content) {
   Open(tag, attrs);
-  out_ += XmlEscaped(content);
+  AppendXmlEscaped(out_, content);
   Close(tag);
 }
 

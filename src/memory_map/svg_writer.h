@@ -14,6 +14,8 @@ namespace quarvel {
 // escaped; characters XML cannot carry shown as \uXXXX, bytes that are not
 // UTF-8 as U+FFFD.
 std::string XmlEscaped(std::string_view text);
+// The same appended to `out`.
+void AppendXmlEscaped(std::string& out, std::string_view text);
 
 namespace svg {
 

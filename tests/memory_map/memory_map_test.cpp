@@ -442,7 +442,9 @@ TEST_F(MemoryMapTest, EveryLabelStandsBesideItsBlock) {
       ASSERT_EQ(ys.size(), 3u);
       const double anchor = ys.front(), text = ys.back();
       // Labels of one address stack below the first.
-      if (anchor != lastAnchor) EXPECT_LE(std::abs(text - anchor), 12) << label->AllText();
+      if (anchor != lastAnchor) {
+        EXPECT_LE(std::abs(text - anchor), 12) << label->AllText();
+      }
       lastAnchor = anchor;
     }
   }

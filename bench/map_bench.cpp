@@ -1,0 +1,91 @@
+// `quarvel-cli map` against `quarvel-cli list` of the same project: both
+// read the .Cfg and every file's size and rebuild the addresses; map also
+// lays the map out and writes it. 16384 rows of real files (every eighth
+// locked, some cut by the next) by default, best of five runs, alternated.
+//
+//   map_bench [rows [work folder]]
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "config/cfg_file.h"
+#include "hex/hex_text.h"
+#include "table/file_table.h"
+
+namespace fs = std::filesystem;
+using namespace quarvel;
+using namespace quarvel::bench;
+
+namespace {
+
+constexpr int kRounds = 5;
+
+fs::path workDir;
+
+[[noreturn]] void Fail(const std::string& what) { FailRemoving(workDir, "map_bench: " + what); }
+
+// Its standard output into `out`: both commands write what they make.
+double Run(const std::vector<std::string>& argv, const std::string& out = "/dev/null") {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Spawn(argv, out, workDir / "stderr.txt");
+  if (pid < 0) Fail("cannot start " + argv[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Fail(argv[1] + " failed: " + ReadText(workDir / "stderr.txt"));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 16384;
+  if (rows < 1 || rows > 65535) Fail("rows must be 1 to 65535");
+  bool made = false;
+  const fs::path parent = GivenOrNewFolder(argc > 2 ? argv[2] : nullptr, made);
+  workDir = NewFolderIn(parent, "map_bench_");
+  if (workDir.empty()) Fail("cannot make a work folder");
+
+  // Past the window's 100 files, as a .Cfg written by hand or a script
+  // may hold them.
+  FileTable table;
+  SetUpTable(table);
+  table.SetRowCount(rows + 1);
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int r = 1; r <= rows; ++r) {
+    const std::string path = (workDir / ("f" + std::to_string(r) + ".bin")).string();
+    const uint32_t size = 16 + static_cast<uint32_t>(r * 7919) % 241;
+    if (!WritePseudoRandomFile(path, size, state)) Fail("cannot write " + path);
+    const bool locked = r % 8 == 0;
+    // Locked a little below where the files above end, so it cuts the one before.
+    const uint32_t offset = locked ? static_cast<uint32_t>(r) * 130 : 0;
+    table.SetCell(colIndex, r, std::to_string(r));
+    table.SetCell(colFileName, r, path);
+    table.SetCell(colSize, r, FormatHex(size, 8));
+    table.SetCell(colOffset, r, FormatHex(offset, 8));
+    AttachRowImages(table, r, locked);
+  }
+  const std::string cfg = (workDir / "project.Cfg").string();
+  if (!SaveCfgFile(table, cfg)) Fail("cannot save " + cfg);
+  const std::string svg = (workDir / "map.svg").string();
+
+  std::printf("quarvel-cli map against list of the same %d rows (seconds, best of %d, alternated)\n",
+              rows, kRounds);
+  double list = 1e9, map = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    list = std::min(list, Run({QUARVEL_CLI, "list", cfg}, (workDir / "list.txt").string()));
+    map = std::min(map, Run({QUARVEL_CLI, "map", cfg, "-o", svg}));
+  }
+  std::printf("%-10s %10.3f\n%-10s %10.3f\nratio      %10.2f (target 1.5 at most)\n", "list", list,
+              "map", map, map / list);
+  fs::remove_all(workDir);
+  if (made) fs::remove_all(parent);
+  return 0;
+}
