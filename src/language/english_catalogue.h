@@ -4,10 +4,7 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
-
-#include "language/language.h"
 
 namespace quarvel {
 
@@ -16,8 +13,5 @@ extern const size_t kEnglishCatalogueSize;
 
 // The English text the catalogue gives `id`, if it has one.
 std::optional<std::string_view> EnglishText(std::string_view id);
-
-// A finished sentence matched against the catalogue's patterns.
-std::string TranslatedIn(std::string_view message, Language language);
 
 }  // namespace quarvel

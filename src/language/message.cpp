@@ -52,9 +52,6 @@ std::string Worded(const Message& message, Language language) {
   }
   std::optional<std::string_view> english;
   if (language == Language::English) english = EnglishText(message.id);
-  // Until every module hands over its messages as data, a finished Chinese
-  // sentence arrives as an id of its own and is matched as before.
-  if (language == Language::English && !english) return TranslatedIn(Fill(message.id, parts), Language::English);
   return Fill(english ? *english : std::string_view(message.id), parts);
 }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/perl
-# Every text a person reads has its English. Texts of the core and
-# quarvel-cli: each Chinese string in their sources (as xgettext finds them)
-# lies within a message of po/en.po, and every message there has English.
-# Texts of the window: lupdate finds each tr() text of src/app in
+# Every text a person reads has its English, and every English text is read.
+# Texts of the core and quarvel-cli: each Chinese string in their sources (as
+# xgettext finds them) is a message id of po/en.po, whole (a message is
+# never built from pieces), and every message there has English with the
+# same parts and no Chinese, and is used by the sources. Texts of the
+# window: lupdate finds each tr() text of src/app in
 # translations/quarvel_en.ts with a finished English translation, and no
-# Chinese string in src/app is left outside tr(). Each text that lacks its
-# English is named with its file and line and where to add it.
+# Chinese string in src/app is left outside tr() or the catalogue. Each text
+# that lacks its English is named with its file and line and where to add it.
 #   texts_test.pl SOURCE-DIR XGETTEXT LUPDATE
 use strict;
 use warnings;
@@ -58,12 +60,19 @@ sub read_po {
 sub slurp { my ($f) = @_; local $/; open my $h, '<:encoding(UTF-8)', $f or die "$f: $!"; return <$h> }
 
 my $catalogue = read_po(slurp("$source/po/en.po"));
-my @fixed;  # the fixed parts of every message
-for my $id (keys %$catalogue) {
+for my $id (sort keys %$catalogue) {
   my $english = $catalogue->{$id}[0];
   push @missing, "po/en.po: \"$id\" has no English (msgstr is empty)" if $english eq '';
   push @missing, "po/en.po: the English of \"$id\" is not English: \"$english\"" if $english =~ $chinese;
-  push @fixed, grep { $_ ne '' } split /\{\}/, $id;
+  # Each part the program puts in is shown once in English: "{}" in order,
+  # or "{1}", "{2}"... each exactly once.
+  my $parts = () = $id =~ /\{\}/g;
+  my @holes = $english =~ /\{(\d*)\}/g;
+  my @numbered = sort grep { $_ ne '' } @holes;
+  my $fits = @numbered ? (@numbered == @holes && join(',', @numbered) eq join(',', 1 .. $parts))
+                       : @holes == $parts;
+  push @missing, "po/en.po: the English of \"$id\" does not show its $parts part(s) once each: \"$english\""
+    unless $fits;
 }
 
 # Every string literal of some files, with where it is.
@@ -86,16 +95,11 @@ my @core = grep { my $r = $_; $r =~ s/^\Q$source\E\///; !$keeps{$r} && $r !~ m{^
 my $core = literals(@core);
 for my $text (sort keys %$core) {
   next unless $text =~ $chinese;
-  my $pieces = 0;
-  # Within one message, or made of several (the piece before or after an
-  # inserted part may stand for a message of its own).
-  next if exists $catalogue->{$text};
-  next if grep { index($_, $text) >= 0 } @fixed;
-  # A message's id, holes and all.
   next if exists $catalogue->{$text};
   for my $where (@{$core->{$text}[1]}) {
-    push @missing, "$where: \"$text\" has no English. Add it to po/en.po: msgid the whole message as the "
-                 . "program shows it, with {} for each part it puts in; msgstr its English.";
+    push @missing, "$where: \"$text\" is not a message of po/en.po. Make it one whole message, a Message "
+                 . "with {} for each part the program puts in, and add it to po/en.po: msgid the same text, "
+                 . "msgstr its English.";
   }
 }
 
@@ -127,11 +131,17 @@ while ($found =~ m{<message[^>]*>(.*?)</message>}gs) {
 my $app = literals(sources_in('src/app'));
 for my $text (sort keys %$app) {
   next unless $text =~ $chinese;
-  next if $tr{$text} || exists $catalogue->{$text} || grep { index($_, $text) >= 0 } @fixed;
+  next if $tr{$text} || exists $catalogue->{$text};
   for my $where (@{$app->{$text}[1]}) {
     push @missing, "$where: \"$text\" is not translated: put it in tr() (QT_TR_NOOP in a table) and give it "
                  . "its English in translations/quarvel_en.ts.";
   }
+}
+
+# Every English text is read: each message id appears whole in the sources.
+my %used = (%$core, %$app);
+for my $id (sort keys %$catalogue) {
+  push @missing, "po/en.po: \"$id\" is used nowhere in the sources; remove it" unless exists $used{$id};
 }
 
 if (@missing) {
