@@ -53,7 +53,24 @@ Second ElfSecond() {
           test::MakeElf(false, false, {{0x2000, 0x2000, p}, {0x1000, 0x1000, q}}), 0x1100};
 }
 
-class ChangedSourceTest : public MergeTest {};
+class ChangedSourceTest : public MergeTest {
+ protected:
+  // A list of a (3 MiB and 3 bytes at 0x1000) and the second file at
+  // 0x400000, both written as they are before the change, with older
+  // outputs planted; the names in the folder.
+  std::set<std::string> ListPair(const fs::path& a, const fs::path& b, const Second& second) {
+    std::string aBytes(0x300003, '\0');
+    for (size_t i = 0; i < aBytes.size(); ++i) aBytes[i] = SourceByte(0, static_cast<uint32_t>(i));
+    WriteFile(a, aBytes);
+    WriteFile(b, second.before);
+    table_ = FileTable();
+    SetUpTable(table_);
+    AddRow(a.string(), 0x300003, 0x1000, true);
+    AddRow(b.string(), second.span, 0x400000, true);
+    PlantOldOutputs();
+    return Names();
+  }
+};
 
 TEST_F(ChangedSourceTest, ASourceChangedMidMergeStopsItNamingTheFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs";
@@ -129,16 +146,7 @@ TEST_F(ChangedSourceTest, ASourceChangedMidMergeStopsItNamingTheFile) {
       const fs::path folder = dir_ / path.folder;
       const fs::path a = folder / "a.bin", b = folder / second.name;
       for (const fs::path& p : {a, b, fs::path(target_), fs::path(ReportPathFor(target_))}) fs::remove(p);
-      std::string aBytes(0x300003, '\0');
-      for (size_t i = 0; i < aBytes.size(); ++i) aBytes[i] = SourceByte(0, static_cast<uint32_t>(i));
-      WriteFile(a, aBytes);
-      WriteFile(b, second.before);
-      table_ = FileTable();
-      SetUpTable(table_);
-      AddRow(a.string(), 0x300003, 0x1000, true);
-      AddRow(b.string(), second.span, 0x400000, true);
-      PlantOldOutputs();
-      const std::set<std::string> names = Names();
+      const std::set<std::string> names = ListPair(a, b, second);
 
       bool changed = false;
       const auto changeOnce = [&] {
@@ -196,16 +204,7 @@ TEST_F(ChangedSourceTest, ASourceWrittenWhileRecordsAreMadeStopsTheMerge) {
       SCOPED_TRACE(std::string(c.what) + (format == ImageFormat::IntelHex ? ", Intel HEX" : ", S-records"));
       const Second second = c.second();
       const fs::path a = dir_ / "a.bin", b = dir_ / second.name;
-      std::string aBytes(0x300003, '\0');
-      for (size_t i = 0; i < aBytes.size(); ++i) aBytes[i] = SourceByte(0, static_cast<uint32_t>(i));
-      WriteFile(a, aBytes);
-      WriteFile(b, second.before);
-      table_ = FileTable();
-      SetUpTable(table_);
-      AddRow(a.string(), 0x300003, 0x1000, true);
-      AddRow(b.string(), second.span, 0x400000, true);
-      PlantOldOutputs();
-      const std::set<std::string> names = Names();
+      const std::set<std::string> names = ListPair(a, b, second);
 
       bool changed = false;
       MergeOptions options;
