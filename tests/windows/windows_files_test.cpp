@@ -16,6 +16,7 @@
 #include "config/cfg_file.h"
 #include "image/allocation_report.h"
 #include "image/image_writer.h"
+#include "language/message.h"
 #include "platform/file_access.h"
 #include "platform/same_file.h"
 #include "table/source_path.h"
@@ -141,11 +142,12 @@ TEST_F(WindowsMergeTest, AReadOnlyConfigurationIsNotReplaced) {
   const std::wstring wide = fs::path(config).wstring();
   ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
   AddRow((dir_ / "a.bin").string(), 0x10, 0x20, true);
-  std::string error;
+  Message error;
   const bool saved_again = SaveCfgFile(table_, config, kCfgTableId, &error);
   ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_FALSE(saved_again);
-  EXPECT_NE(error.find("没有访问权限"), std::string::npos) << error;
+  const std::string said = Worded(error, Language::Chinese);
+  EXPECT_NE(said.find("没有访问权限"), std::string::npos) << said;
   EXPECT_EQ(ReadFile(config), saved);
   EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "project.Cfg"}));
 }
