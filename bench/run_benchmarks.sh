@@ -29,6 +29,7 @@ fi
 "$here/cli_bench" "$@"
 "$here/cfg_load_bench" "$@"
 "$here/source_read_bench" "$@"
+"$here/record_source_bench" "$@"
 "$here/record_bench" "$@"
 "$here/kill_pair" "$@"
 if [ -x "$here/memory_map_bench" ]; then

@@ -34,7 +34,34 @@ bool ChunkedWriter::Written(uint64_t end, uint64_t bytes) {
   return !afterChunk_ || afterChunk_(bytes);
 }
 
+uint8_t* ChunkedWriter::Gather(uint64_t pos, size_t length) {
+  if (gathered_ > 0 && (pos != gatherPos_ + gathered_ || gathered_ + length > kGather)) {
+    if (Flush() != Status::Done) return nullptr;
+  }
+  if (!gather_) gather_ = std::make_unique_for_overwrite<uint8_t[]>(kGather);
+  if (gathered_ == 0) gatherPos_ = pos;
+  uint8_t* at = gather_.get() + gathered_;
+  gathered_ += length;
+  return at;
+}
+
+ChunkedWriter::Status ChunkedWriter::Flush() {
+  if (gathered_ == 0) return Status::Done;
+  const size_t size = gathered_;
+  gathered_ = 0;
+  if (!WriteAll(gather_.get(), size, gatherPos_)) return Status::WriteFailed;
+  if (behind_) behind_->Settled(gatherPos_ + size);
+  return Status::Done;
+}
+
 ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t byte) {
+  if (length < kGather) {
+    uint8_t* at = Gather(pos, static_cast<size_t>(length));
+    if (!at) return Status::WriteFailed;
+    std::memset(at, byte, static_cast<size_t>(length));
+    return !afterChunk_ || afterChunk_(length) ? Status::Done : Status::Cancelled;
+  }
+  if (Flush() != Status::Done) return Status::WriteFailed;
   // Only as much of the buffer as the gap needs: a one-byte gap costs one
   // byte, not a chunk.
   const size_t need = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
@@ -57,6 +84,7 @@ ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t
 }
 
 ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint64_t length) {
+  if (Flush() != Status::Done) return Status::WriteFailed;
   // Until the system refuses, fails or stops short; the buffer then copies
   // the rest, and its read or write names which file failed.
   while (length > 0) {
@@ -99,14 +127,25 @@ ChunkedWriter::Status ChunkedWriter::CopyAt(FileHandle source, uint64_t from, ui
 
 ChunkedWriter::Status ChunkedWriter::CopyFrom(DataSource& source, uint64_t from, uint64_t pos,
                                               uint64_t length) {
-  bufferFill_ = -1;
-  while (length > 0) {
-    const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(length, kChunkSize));
-    switch (source.Read(from, chunk, buffer_.get())) {
-      case ReadStatus::Done: break;
+  const auto read = [&](uint64_t at, uint32_t n, uint8_t* out) {
+    switch (source.Read(at, n, out)) {
+      case ReadStatus::Done: return Status::Done;
       case ReadStatus::Changed: return Status::SourceChanged;
       case ReadStatus::ReadFailed: error_ = source.error(); return Status::ReadFailed;
     }
+    return Status::ReadFailed;
+  };
+  if (length < kGather) {
+    uint8_t* at = Gather(pos, static_cast<size_t>(length));
+    if (!at) return Status::WriteFailed;
+    if (Status status = read(from, static_cast<uint32_t>(length), at); status != Status::Done) return status;
+    return !afterChunk_ || afterChunk_(length) ? Status::Done : Status::Cancelled;
+  }
+  if (Flush() != Status::Done) return Status::WriteFailed;
+  bufferFill_ = -1;
+  while (length > 0) {
+    const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(length, kChunkSize));
+    if (Status status = read(from, chunk, buffer_.get()); status != Status::Done) return status;
     if (!WriteAll(buffer_.get(), chunk, pos)) return Status::WriteFailed;
     from += chunk;
     pos += chunk;

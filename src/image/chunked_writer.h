@@ -39,6 +39,10 @@ class ChunkedWriter {
   // it did when it was scanned.
   Status CopyFrom(DataSource& source, uint64_t from, uint64_t pos, uint64_t length);
 
+  // Writes out the small pieces gathered so far. Call it once the last
+  // piece is handed over, before the target is read.
+  Status Flush();
+
   // errno of the last ReadFailed or WriteFailed.
   int error() const { return error_; }
   // Tells `behind` the end of every piece written, for a layout whose
@@ -55,8 +59,17 @@ class ChunkedWriter {
   // Well within what Linux copies in one call (just under 2 GiB).
   static constexpr size_t kLargestSystemPiece = size_t{1} << 30;
 
+  // Pieces shorter than this that follow each other are gathered and
+  // written in one call: a file of one-byte runs costs a write per 64 KiB,
+  // not two per byte.
+  static constexpr size_t kGather = size_t{64} << 10;
+
   bool WriteAll(const uint8_t* data, size_t size, uint64_t pos);
   bool Written(uint64_t end, uint64_t bytes);
+  // Where the next `length` bytes at `pos` go in the gathered pieces,
+  // writing out those gathered before when they do not join; null when
+  // that write failed.
+  uint8_t* Gather(uint64_t pos, size_t length);
 
   FileHandle target_;
   std::function<bool(uint64_t)> afterChunk_;
@@ -65,6 +78,9 @@ class ChunkedWriter {
   int bufferFill_ = -1;
   size_t filled_ = 0;
   int error_ = 0;
+  std::unique_ptr<uint8_t[]> gather_;  // made when first used
+  uint64_t gatherPos_ = 0;              // image offset of gather_[0]
+  size_t gathered_ = 0;
   DigestBehindWriter* behind_ = nullptr;
   uint64_t copiedBySystem_ = 0;
   size_t systemPiece_ = kChunkSize;

@@ -228,6 +228,7 @@ Failed WriteImage(const MergePlan& plan, const std::vector<SourceLayout>& layout
     }
     if (!unchanged()) return Failure(Kind::SourceChanged, path);
   }
+  if (writer.Flush() != ChunkedWriter::Status::Done) return Failure(Kind::TargetWriteFailed, targetPath, writer.error());
   return std::nullopt;
 }
 
