@@ -82,6 +82,11 @@ bool Load(FileTable& table, const std::string& path, Message* error) {
         Tell(error, path, Message("不是有效的配置文件（{}）", std::move(fault)));
       }
     }
+    // A read at a position moves the file's own position on Windows.
+    if (ok && !SeekTo(fd, 0)) {
+      ok = false;
+      Tell(error, path, FileErrorMessage(errno));
+    }
   }
   std::string bytes;
   if (ok) {
