@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/design_font.h"
 #include "app/main_form.h"
+#include "platform/file_access.h"
 
 int main(int argc, char** argv) {
   quarvel::QuarvelApplication app(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   QApplication::setFont(quarvel::WithSimplifiedChineseFallback(QApplication::font()));
 
   quarvel::InstallLanguage();
+  quarvel::FileSizeLimitFailsWrites();
 
   quarvel::TForm1 form;
   form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),

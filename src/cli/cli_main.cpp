@@ -385,6 +385,7 @@ int main(int argc, char** argv) {
   quarvel::UseUtf8Output();
   quarvel::UseLanguage(quarvel::LanguageFromEnvironment());
   quarvel::InterruptEndsWithFailure();
+  quarvel::FileSizeLimitFailsWrites();
   const std::vector<std::string> args = quarvel::ProgramArguments(argc, argv);
   try {
     return quarvel::cli::Main(args);

@@ -116,4 +116,9 @@ class OpenedFile {
   FileHandle file_;
 };
 
+// A write past the process's file-size limit (ulimit -f) fails with EFBIG
+// and is told like any other failed write, instead of the system ending the
+// program with SIGXFSZ half-way through; called once at program start.
+void FileSizeLimitFailsWrites();
+
 }  // namespace quarvel

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace quarvel {
 
@@ -94,5 +95,7 @@ bool FlushFile(FileHandle file) { return ::fsync(Fd(file)) == 0; }
 bool CanCreateFilesIn(const std::string& folder) {
   return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
+
+void FileSizeLimitFailsWrites() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace quarvel

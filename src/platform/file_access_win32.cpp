@@ -164,4 +164,7 @@ bool CanCreateFilesIn(const std::string& folder) {
   return true;
 }
 
+// Windows has no such signal: a write past a quota fails on its own.
+void FileSizeLimitFailsWrites() {}
+
 }  // namespace quarvel

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -287,6 +288,41 @@ TEST_F(CliFaultTest, AllowMissingMergesAMissingSourceAsEmpty) {
   EXPECT_EQ(rows[b][3], "0x00000010");
   EXPECT_EQ(rows[c][2], "0x00000010");
   EXPECT_EQ(rows[c][3], "0x00000010");
+}
+
+// A file-size limit (ulimit -f) below the image: the merge fails like any
+// other failed write, in the user's language, and the older pair stays.
+TEST_F(CliFaultTest, AFileSizeLimitFailsTheWriteAndKeepsTheOldPair) {
+  const fs::path folder = Path("out");
+  fs::create_directories(folder);
+  const std::string target = (folder / "flash.bin").string();
+  ASSERT_EQ(Cli({"merge", "-o", target, MakeFile("small.bin", 16)}).exitCode, 0);
+  const auto before = Snapshot(folder);
+  const std::string big = MakeFile("big.bin", 256 * 1024);
+  const struct {
+    const char* language;
+    std::string err;
+  } cases[] = {
+      {"zh", "quarvel-cli: 写入目标文件\"" + target + "\"失败：文件超过允许的大小。\n"},
+      {"en", "quarvel-cli: Writing the target file \"" + target + "\" failed: the file would pass the file-size limit.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ::setenv("QUARVEL_LANG", c.language, 1);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const pid_t pid = Start({"merge", "-o", target, big});  // the child keeps the limit
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    const CliRun r = Wait(pid);
+    ::unsetenv("QUARVEL_LANG");
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Changes(before, Snapshot(folder)), "");
+  }
 }
 
 TEST_F(CliFaultTest, ASignalMidMergeLeavesTheOldPair) {
