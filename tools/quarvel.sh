@@ -15,12 +15,13 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev librsvg2-bin
           libgtest-dev qt6-translations-l10n xvfb xauth fonts-noto-cjk
           fonts-liberation2 fonts-wine fonts-wqy-microhei zlib1g-dev libssl-dev
           help2man lintian man-db bindfs exfat-fuse exfatprogs xfsprogs gettext
-          qt6-l10n-tools qt6-tools-dev srecord)
+          qt6-l10n-tools qt6-tools-dev srecord xdotool)
 # bindfs, exfat-fuse, exfatprogs and xfsprogs: merges tried on FUSE, exFAT and
 # XFS (shared blocks) mounts the tests and the benchmarks make. gettext and Qt's
 # translation tools build the English texts. srecord: the source readers' tests
 # and the benchmarks compare with srec_cat. librsvg2-bin: the window's cell
-# images and icon are drawn from their SVG sources while building.
+# images and icon are drawn from their SVG sources while building. xdotool:
+# real clicks on the window under test, queued by the X server as a user's are.
 # Windows builds: no Qt; the compiler, zlib for Windows, GoogleTest's sources
 # and Wine (64-bit only) to run the programs.
 if [ "$mode" = windows ]; then

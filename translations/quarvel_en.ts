@@ -61,7 +61,20 @@
     </message>
 </context>
 <context>
+    <name>quarvel::RunOffThread</name>
+    <message>
+        <source>正在读取源文件，请稍候……</source>
+        <translation>Reading the source files, please wait…</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::TForm1</name>
+    <message>
+        <source>配置文件&quot;%1&quot;在读入后已被其他程序修改。
+是否覆盖？</source>
+        <translation>The configuration file &quot;%1&quot; was changed by another program after it was read.
+Replace it?</translation>
+    </message>
     <message>
         <source>下列源文件不存在或无法读取，合并时将被略去（按空文件处理）：
 </source>

@@ -15,10 +15,13 @@
 #include <QModelIndex>
 #include <QString>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/file_table_model.h"  // EditorKind
+#include "platform/file_access.h"   // FileVersion
 #include "table/file_table.h"
 
 class QAction;
@@ -193,6 +196,9 @@ class TForm1 : public QMainWindow {
   // On failure `why` (when given) names the file and the reason.
   bool LoadCfgFile(const QString& fileName, QString* why = nullptr);
   bool SaveCfgFile(const QString& fileName, QString* why = nullptr);
+  // Whether the file may be saved over: it is as this window last read or
+  // wrote it, or the user says so. False when the user says no.
+  bool MaySaveOver(const QString& fileName);
   void acOpenCfgExecute();
   void acSaveCfgExecute();
   void acAtuoLoadCfgExecute();
@@ -227,6 +233,9 @@ class TForm1 : public QMainWindow {
   void AddPath(const std::string& path, uint32_t offset, bool lock, bool cameAsText);
 
   FileTable table_;
+  // The configuration files this window read or wrote, each in the state it
+  // left it (nullopt: there was none).
+  std::map<QString, std::optional<FileVersion>> cfgStates_;
   FileTableModel* model_ = nullptr;
   MemoryMapWindow* memoryMap_ = nullptr;  // made when first opened
 };

@@ -26,7 +26,9 @@ bool Reported(bool ok, const Message& reason, QString* why) {
 
 bool TForm1::LoadCfgFile(const QString& fileName, QString* why) {
   Message reason;
-  return Reported(quarvel::LoadCfgFile(table_, CorePath(fileName), &reason), reason, why);
+  const bool ok = quarvel::LoadCfgFile(table_, CorePath(fileName), &reason);
+  cfgStates_[fileName] = CfgFileState(CorePath(fileName));
+  return Reported(ok, reason, why);
 }
 
 // The file stores the fixed kCfgTableId rather than winId(): asking for the
@@ -34,11 +36,24 @@ bool TForm1::LoadCfgFile(const QString& fileName, QString* why) {
 // value keeps the files of equal tables identical. Saved elsewhere, relative
 // names are written for the new folder; the table then reads them from
 // there too, as from a file just opened.
+// The save waits its turn with quarvel-cli add and rebuild on the file's
+// folder.
 bool TForm1::SaveCfgFile(const QString& fileName, QString* why) {
+  const std::string path = CorePath(fileName);
   Message reason;
-  if (!Reported(quarvel::SaveCfgFile(table_, CorePath(fileName), kCfgTableId, &reason), reason, why)) return false;
-  RebaseSourcePaths(table_, FolderOf(CorePath(fileName)));
+  const bool ok = SaveCfgFileInTurn(table_, path, kCfgTableId, &reason);
+  cfgStates_[fileName] = CfgFileState(path);
+  if (!Reported(ok, reason, why)) return false;
+  RebaseSourcePaths(table_, FolderOf(path));
   return true;
+}
+
+bool TForm1::MaySaveOver(const QString& fileName) {
+  const auto seen = cfgStates_.find(fileName);
+  if (seen == cfgStates_.end() || CfgFileState(CorePath(fileName)) == seen->second) return true;
+  return AskQuestion(this,
+                     tr("配置文件\"%1\"在读入后已被其他程序修改。\n是否覆盖？").arg(QFileInfo(fileName).fileName()),
+                     tr("警告"));
 }
 
 void TForm1::acOpenCfgExecute() {
@@ -61,6 +76,7 @@ void TForm1::acSaveCfgExecute() {
   SaveDialog->Title = tr("保存配置", "dialog title");
   if (!SaveDialog->Execute(this)) return;
   FCfgFileName = SaveDialog->FileName;
+  if (!MaySaveOver(FCfgFileName)) return;
   if (QString why; !SaveCfgFile(FCfgFileName, &why)) {
     ShowMessageBox(this, QString::fromStdString(Worded(Message(kMsgCannotSaveCfg))), tr("错误"), BoxIcon::Error, why);
   }
@@ -72,6 +88,7 @@ void TForm1::acAtuoLoadCfgExecute() {
   if (acAtuoLoadCfg->isChecked()) return;
   const QString path = AutoCfgFileName();
   if (QFileInfo(path).isFile()) QFile::remove(path);
+  cfgStates_[path] = CfgFileState(CorePath(path));
 }
 
 // Taken from the running process, so a test executable gets its own file
@@ -84,7 +101,10 @@ QString TForm1::AutoCfgFileName() const { return AutoCfgPathOfThisProgram(); }
 // visible owner yet.
 void TForm1::AutoLoadCfg() {
   const QString path = AutoCfgFileName();
-  if (!QFileInfo(path).isFile()) return;
+  if (!QFileInfo(path).isFile()) {
+    cfgStates_[path] = std::nullopt;
+    return;
+  }
   acAtuoLoadCfg->setChecked(true);
   QString why;
   if (LoadCfgFile(path, &why)) return;
@@ -95,11 +115,14 @@ void TForm1::AutoLoadCfg() {
   quarvel::ClearFirstRow(table_);
 }
 
-// Whatever the outcome, closing goes on and nothing is shown. The user's
-// configuration folder may not exist yet.
+// Whatever the outcome, closing goes on and nothing is shown, unless another
+// program wrote the file since this window read it: then the user decides
+// whether the window's table replaces it. The user's configuration folder
+// may not exist yet.
 void TForm1::AutoSaveCfg() {
   if (!acAtuoLoadCfg->isChecked()) return;
   const QString path = AutoCfgFileName();
+  if (!MaySaveOver(path)) return;
   if (MakeConfigFolder(QFileInfo(path).absolutePath())) SaveCfgFile(path);
 }
 

@@ -1,9 +1,12 @@
 #include "app/merge_progress.h"
 
+#include "app/off_thread.h"
+
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace quarvel {
 
@@ -14,8 +17,10 @@ const char* const kMerging = QT_TRANSLATE_NOOP("quarvel::MergeProgress", "正在
 const char* const kWaitingForLock =
     QT_TRANSLATE_NOOP("quarvel::MergeProgress", "等待同一文件夹中的另一个合并……");
 
+// Nothing to count yet is the start, not the end: a merge still reading its
+// sources has told no total.
 int Step(quint64 done, quint64 total) {
-  return total == 0 ? kSteps : static_cast<int>(done * kSteps / total);
+  return total == 0 ? 0 : static_cast<int>(std::min(done, total) * kSteps / total);
 }
 
 }  // namespace
@@ -63,6 +68,9 @@ MergeResult MergeProgress::Run(FileTable rows, const std::string& targetPath,
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   holdingInput_ = nullptr;
   delay.stop();
+  // What the user clicked while the window looked busy is not carried out:
+  // not on the dialog that comes up now, nor on the window afterwards.
+  DiscardHeldInput();
   if (!thread->isFinished()) {
     if (!dialog_) ShowDialog();
     loop.exec();
@@ -78,7 +86,7 @@ void MergeProgress::ShowDialog() {
   dialog_->setAutoClose(false);
   dialog_->setAutoReset(false);
   dialog_->setMinimumDuration(0);
-  dialog_->setValue(Step(done_, total_));
+  ShowStep();
   connect(dialog_.get(), &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
   dialog_->show();
 }
@@ -91,9 +99,20 @@ void MergeProgress::ShowLockWait() {
 }
 
 void MergeProgress::ShowProgress(quint64 done, quint64 total) {
-  done_ = done;
-  total_ = total;
-  if (dialog_ && !cancelled_) dialog_->setValue(Step(done, total));
+  if (total != 0) step_ = std::max(step_, Step(done, total));
+  ShowStep();
+}
+
+// Until the merge has told how much it writes, the bar only moves to and
+// fro: the sources are still being read. Then it counts up, never down.
+void MergeProgress::ShowStep() {
+  if (!dialog_ || cancelled_) return;
+  if (step_ < 0) {
+    dialog_->setRange(0, 0);
+    return;
+  }
+  if (dialog_->maximum() != kSteps) dialog_->setRange(0, kSteps);
+  dialog_->setValue(step_);
 }
 
 }  // namespace quarvel

@@ -46,12 +46,13 @@ class MergeProgress : public QObject {
   void ShowDialog();
   void ShowProgress(quint64 done, quint64 total);
   void ShowLockWait();
+  void ShowStep();
 
   QWidget* owner_;
   std::unique_ptr<QProgressDialog> dialog_;
   std::atomic<bool> cancelled_{false};
-  quint64 done_ = 0;
-  quint64 total_ = 0;
+  // The furthest step told, -1 before the first report with a total.
+  int step_ = -1;
   // The wait before the dialog, which holds back the user's input.
   QEventLoop* holdingInput_ = nullptr;
 };

@@ -179,4 +179,19 @@ bool LoadCfgFile(FileTable& table, const std::string& path, Message* error) {
   }
 }
 
+bool SaveCfgFileInTurn(const FileTable& table, const std::string& path, int32_t id, Message* error) {
+  // A folder that cannot be locked (not there, not ours) is one the save
+  // fails in too, and the save says why in its own words.
+  const FolderLock lock({path}, path);
+  return SaveCfgFile(table, path, id, error);
+}
+
+std::optional<FileVersion> CfgFileState(const std::string& path) {
+  OpenFileStatus status;
+  const FileHandle file = OpenSourceFile(path, &status);
+  if (file == kNoFile) return std::nullopt;
+  CloseFile(file);
+  return status.version();
+}
+
 }  // namespace quarvel

@@ -4,12 +4,14 @@
 // what the user sees.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/cfg_reader.h"
 #include "config/cfg_writer.h"
 #include "language/message.h"
+#include "platform/file_access.h"
 #include "table/file_table.h"
 
 namespace quarvel {
@@ -33,10 +35,23 @@ Message RefuseCfgName(const std::string& path);
 bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id = kCfgTableId,
                  Message* error = nullptr);
 
+// SaveCfgFile under the lock that quarvel-cli add and rebuild take on the
+// file's folder for their read and write, waited for while it is busy: a
+// save never lands between their reading the file and their writing it.
+// Where the folder cannot be locked the save goes on without the lock.
+bool SaveCfgFileInTurn(const FileTable& table, const std::string& path, int32_t id = kCfgTableId,
+                       Message* error = nullptr);
+
 // Reads the whole file, then the table from it (see ReadCfg for what a
 // failure leaves in the table). Only regular files up to kCfgMaxFileSize
 // are read. The file's folder becomes the table's source folder.
 bool LoadCfgFile(FileTable& table, const std::string& path, Message* error = nullptr);
+
+// The state the file at `path` is in now (which file, its length and times),
+// nullopt when there is none. A program that read or wrote a configuration
+// keeps this, so that it can tell whether another program (quarvel-cli add,
+// a second window) wrote the file since, before it saves over it.
+std::optional<FileVersion> CfgFileState(const std::string& path);
 
 // Whether `path` is a regular file that begins as every configuration file
 // does. Reads its first bytes only; never opens anything else (a FIFO would

@@ -73,6 +73,7 @@ QByteArray FileOf(const FileTable& table) {
 }
 
 const QString kErrorIcon = QString::number(QMessageBox::Critical);
+const QString kQuestionIcon = QString::number(QMessageBox::Question);
 // A failure box as ModalScript notes it: the fixed message, then the file and
 // the reason as its detail text.
 QString OpenError(const QString& path, const QString& reason) {
@@ -155,6 +156,54 @@ class ConfigCommandsTest : public QObject {
     QCOMPARE(answers_->TakeSeen().value(1), QStringLiteral("保存配置|other.Cfg"));
     QCOMPARE(ReadFileBytes(Path("other.Cfg")), ReadFileBytes(Path("project.Cfg")));
     QCOMPARE(form_->FCfgFileName, Path("other.Cfg"));
+  }
+
+  // Another program (quarvel-cli add, a second window) writes the project
+  // while the window has it open: saving over it asks first, 否 keeps the
+  // other program's file, 是 writes the window's table. The automatic file
+  // at close asks the same.
+  void savingOverAFileChangedMeanwhileAsksFirst() {
+    Start();
+    AddFiles();
+    answers_->Then(TypePath(Path("p.Cfg")));
+    answers_->Then(test::PressBoxButton(QMessageBox::Yes));  // create it
+    form_->acSaveCfg->trigger();
+    QVERIFY(answers_->AllAnswered());
+    answers_->TakeSeen();
+    const QByteArray ours = ReadFileBytes(Path("p.Cfg"));
+    const QByteArray theirs = ours + QByteArray("changed by another program");
+
+    // Unchanged since the window wrote it: only the dialog's own question.
+    answers_->Then(TypePath(Path("p.Cfg")));
+    answers_->Then(test::PressBoxButton(QMessageBox::Yes));  // replace it
+    form_->acSaveCfg->trigger();
+    QVERIFY(answers_->AllAnswered());
+    QCOMPARE(answers_->TakeSeen().size(), 2);
+
+    const QString changed =
+        QStringLiteral("警告|配置文件\"p.Cfg\"在读入后已被其他程序修改。\n是否覆盖？|") + kQuestionIcon;
+    for (const auto& [answer, expected] : {std::pair{QMessageBox::No, theirs}, std::pair{QMessageBox::Yes, ours}}) {
+      WriteFileBytes(Path("p.Cfg"), theirs);
+      answers_->Then(TypePath(Path("p.Cfg")));
+      answers_->Then(test::PressBoxButton(QMessageBox::Yes));  // replace it
+      answers_->Then(test::PressBoxButton(answer));
+      form_->acSaveCfg->trigger();
+      QVERIFY(answers_->AllAnswered());
+      QCOMPARE(answers_->TakeSeen().value(2), changed);
+      QCOMPARE(ReadFileBytes(Path("p.Cfg")), expected);
+    }
+
+    // The automatic file, written by another window while this one runs.
+    form_->acAtuoLoadCfg->trigger();
+    QVERIFY(form_->acAtuoLoadCfg->isChecked());
+    WriteFileBytes(AutoPath(), theirs);
+    answers_->Then(test::PressBoxButton(QMessageBox::No));
+    form_->close();
+    QVERIFY(answers_->AllAnswered());
+    QCOMPARE(answers_->TakeSeen().value(0),
+             QStringLiteral("警告|配置文件\"%1\"在读入后已被其他程序修改。\n是否覆盖？|")
+                     .arg(QFileInfo(AutoPath()).fileName()) + kQuestionIcon);
+    QCOMPARE(ReadFileBytes(AutoPath()), theirs);
   }
 
   void cancelledOpenChangesNothing() {
