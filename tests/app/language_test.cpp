@@ -14,12 +14,16 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include "app/application.h"
 #include "app/file_table_view.h"
 #include "app/main_form.h"
+#include "app/message_box.h"
 #include "language/language.h"
+#include "language/message.h"
 
 using namespace quarvel;
 
@@ -74,6 +78,52 @@ class LanguageTest : public QObject {
     // The toolkit's own texts in its dialogs follow.
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), pick("Cancel", "取消"));
+  }
+
+  // The boxes speak the user's language, buttons included, and a file name
+  // that holds a message's words (or is one) is shown as it is.
+  void boxesInTheUsersLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("zh") << "zh" << QStringLiteral("第 2 行的源文件\"x 同占 y.bin\"不存在或无法读取。")
+                        << QStringList{QStringLiteral("是"), QStringLiteral("否")};
+    QTest::newRow("en") << "en"
+                        << QStringLiteral("The source file \"x 同占 y.bin\" in row 2 does not exist or cannot be read.")
+                        << QStringList{QStringLiteral("Yes"), QStringLiteral("No")};
+  }
+  void boxesInTheUsersLanguage() {
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    QFETCH(QStringList, buttons);
+    UseEnvironment({language, {}, {}, {}});
+    InstallLanguage();
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QString shown, detail;
+    QStringList labels;
+    const auto answer = [&](QMessageBox::StandardButton button) {
+      QTimer::singleShot(50, [&, button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        shown = box->text();
+        detail = box->informativeText();
+        labels.clear();
+        for (QAbstractButton* b : box->buttons()) labels << b->text().remove(u'&');
+        box->button(button)->click();
+      });
+    };
+    answer(QMessageBox::Ok);
+    ShowMessageBox(&form, Message("第 {} 行的源文件{}不存在或无法读取。", 2, "\"x 同占 y.bin\""), QStringLiteral("错误"),
+                   BoxIcon::Error, Message("合并已取消。"));
+    QCOMPARE(shown, message);
+    QCOMPARE(detail, QString::fromStdString(Worded(Message("合并已取消。"))));
+    answer(QMessageBox::Yes);
+    QVERIFY(AskQuestion(&form, QStringLiteral("?"), QStringLiteral("?")));
+    labels.sort();
+    buttons.sort();
+    QCOMPARE(labels, buttons);
   }
 
   // Each English text within its control: buttons with their frame, the

@@ -104,4 +104,68 @@ TEST_F(CliLanguageTest, FilesAndJsonAreTheSameInEveryLanguage) {
   EXPECT_EQ(written["zh"], written["en"]);
 }
 
+// Names that hold a message's words, or are a message, are shown as they
+// are in both languages: the words around them are the message's own, in
+// the user's language, and nothing Chinese is left in English but the names.
+TEST_F(CliLanguageTest, NamesHoldingAMessagesWordsPassThrough) {
+  const std::string joined = MakeFile("a 与 b.bin", 0x20);
+  const std::string shares = MakeFile("x 同占 y.bin", 0x20);
+  const std::string message = MakeFile("合并已取消。", 4);  // a name that is a message, gone once listed
+  const std::string config = Path("p.Cfg");
+  ASSERT_EQ(Cli({"add", config, "--lock", "--offset", "0", joined}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", config, "--lock", "--offset", "0x10", shares}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", config, message}).exitCode, 0);
+  fs::remove(message);
+  const std::string overlapZh = "相邻两个锁定文件地址空间不允许重叠。 \"" + joined + "\" 0x00000000-0x0000001F 与 \"" +
+                                shares + "\" 0x00000010-0x0000002F";
+  const std::string overlapEn = "Adjacent locked files must not overlap: \"" + joined + "\" 0x00000000-0x0000001F and \"" +
+                                shares + "\" 0x00000010-0x0000002F";
+  const struct {
+    const char* language;
+    std::string missingSource, mergeWarnings, mapOverlap;
+  } cases[] = {
+      {"zh", "quarvel-cli: 添加的文件不存在！ " + message + "\n",
+       "quarvel-cli: 警告：" + overlapZh + "\nquarvel-cli: 警告：第 3 行的源文件\"" + message +
+           "\"不存在或无法读取，已按空文件合并。\n",
+       "重叠：“a 与 b.bin” 与 “x 同占 y.bin” 同占 0x00000010–0x0000001F"},
+      {"en", "quarvel-cli: The file to add does not exist! " + message + "\n",
+       "quarvel-cli: warning: " + overlapEn + "\nquarvel-cli: warning: The source file \"" + message +
+           "\" in row 3 does not exist or cannot be read; it was merged as an empty file.\n",
+       "Overlap: “a 与 b.bin” and “x 同占 y.bin” both take 0x00000010–0x0000001F"},
+  };
+  const auto withoutNames = [&](std::string text) {
+    for (const std::string& name : {joined, shares, message, std::string("a 与 b.bin"), std::string("x 同占 y.bin"),
+                                     std::string("合并已取消。")}) {
+      for (size_t at; (at = text.find(name)) != std::string::npos;) text.erase(at, name.size());
+    }
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    UseEnvironment({c.language, nullptr, nullptr, nullptr});
+    const bool english = std::string(c.language) == "en";
+
+    const CliRun missing = Cli({"merge", "-o", Path("o.bin"), message});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, c.missingSource);
+
+    const CliRun merged = Cli({"merge", config, "-o", Path("o.bin"), "--allow-overlap", "--allow-missing"});
+    EXPECT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(merged.err, c.mergeWarnings);
+
+    const CliRun map = Cli({"map", config, "-o", Path("m.svg")});
+    EXPECT_EQ(map.exitCode, 0) << map.err;
+    const std::string svg = ReadAll(Path("m.svg"));
+    EXPECT_NE(svg.find(c.mapOverlap), std::string::npos) << svg;
+
+    const CliRun list = Cli({"list", config});
+    EXPECT_NE(list.out.find(english ? "  (missing)" : "  (不存在)"), std::string::npos) << list.out;
+    if (english) {
+      EXPECT_FALSE(HasChinese(withoutNames(missing.err + merged.err + map.err + list.out)))
+          << missing.err + merged.err + map.err + list.out;
+      EXPECT_FALSE(HasChinese(withoutNames(svg))) << svg;
+    }
+  }
+}
+
 }  // namespace
