@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "image/merge_preparation.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
 
@@ -103,6 +104,9 @@ std::span<const Option> Options() {
        "warn about overlapping locked files and merge them as the window does (default: a failure)"},
       {"--strict", "", kMerge, "", &Arguments::strict, "overlapping locked files are a failure: the default, "
                                                         "still accepted under its old name"},
+      {"--allow-loss", "", kMerge, "", &Arguments::allowLoss,
+       "merge even when bytes of a listed file would not be in the image (cut off, overwritten or left out by a "
+       "stopped rebuild), naming each file, range and count on stderr (default: a failure)"},
       {"--allow-missing", "", kMerge, "", &Arguments::allowMissing,
        "merge a listed file or FILE that is missing or cannot be read as an empty file, naming it on stderr "
        "(default: a failure)"},
@@ -111,11 +115,16 @@ std::span<const Option> Options() {
        "without it too; taken so that one set of options serves every command)"},
       {"--format", "", kMerge, Joined(FormatWords(false), "|", "|"), &Arguments::formatGiven,
        "the output format (default: from TARGET's extension)"},
-      {"--base", "", kMerge, "N", &Arguments::base, "the address of image byte 0 in the records (default 0)"},
+      {"--base", "", kMerge, "N", &Arguments::base,
+       "the address of image byte 0 (default 0): an Intel HEX, S-record or ELF FILE without an OFFSET is placed "
+       "at its lowest address less N, and records hold the addresses from N on"},
       {"--sparse", "", kMerge, "", &Arguments::sparse,
        "leave the fill out of the records even with --fill or --pad-to (without them it is out already)"},
       {"--pad-to", "", kMerge, "N", &Arguments::padEnd,
-       "fill the image up to address N (with --base; without it, up to size N)"},
+       "fill the image up to address N, at most 0x100000000 (with --base; without it, up to size N)",
+       uint64_t{1} << 32},
+      {"--max-size", "", kMerge, "N", &Arguments::maxSize,
+       "the flash holds N bytes: a larger image is a failure, never cut", uint64_t{1} << 32},
       {"--json", "", kMerge, "", &Arguments::json,
        "print the image's size and checksums and every file's place as one JSON object"},
       {"--save-config", "", kMerge, "CONFIG", &Arguments::saveConfig,
@@ -462,13 +471,6 @@ std::optional<uint64_t> ParseNumber(const std::string& text, bool sizes) {
   return value * unit;
 }
 
-ImageFormat FormatOfTarget(const std::string& target) {
-  const size_t name = FileNameStart(target);
-  const size_t dot = target.rfind('.');
-  const std::string extension = dot == std::string::npos || dot < name ? "" : target.substr(dot + 1);
-  return OutputFormatOfExtension(extension).format;
-}
-
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string& error) {
   Arguments a;
   if (args.empty()) {
@@ -585,16 +587,16 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     return std::nullopt;
   }
   if (a.command == "merge") {
-    a.format = a.formatGiven ? *a.formatGiven : FormatOfTarget(a.target);
-    if (!OutputFormatOf(a.format).makeWriter && (a.base || a.sparse)) {
-      error = std::string("'") + (a.base ? "--base" : "--sparse") + "' needs hex records: a " +
+    a.format = a.formatGiven ? *a.formatGiven : FormatOfTargetName(a.target);
+    if (!OutputFormatOf(a.format).makeWriter && a.sparse) {
+      error = std::string("'--sparse' needs hex records: a ") +
               Joined(FormatWords(true, true), " or ", " or ") + " target, or --format " +
               Joined(FormatWords(true), " or ", " or ");
       return std::nullopt;
     }
     // With a base, --pad-to is the address the image ends at.
     if (a.padEnd) {
-      const uint32_t base = a.base.value_or(0);
+      const uint64_t base = a.base.value_or(0);
       if (*a.padEnd < base) {
         error = "--pad-to '" + given["--pad-to"] + "' is below --base: with --base it is the address the image ends at";
         return std::nullopt;

@@ -34,12 +34,14 @@ struct Arguments {
   bool allowOverlap = false;       // merge --allow-overlap
   bool strict = false;             // merge --strict, the default's old name
   bool allowMissing = false;       // merge --allow-missing
+  bool allowLoss = false;          // merge --allow-loss
   std::optional<ImageFormat> formatGiven;    // merge --format
   ImageFormat format = ImageFormat::Binary;  // --format, or what TARGET's extension stands for
   std::optional<uint32_t> base;    // merge --base
   bool sparse = false;             // merge --sparse
-  std::optional<uint32_t> padEnd;  // merge --pad-to as given
-  std::optional<uint32_t> padTo;   // the same as an image length (its end address less --base)
+  std::optional<uint64_t> padEnd;  // merge --pad-to as given, up to 4 GiB
+  std::optional<uint64_t> padTo;   // the same as an image length (its end address less --base)
+  std::optional<uint64_t> maxSize;  // merge --max-size
   std::string saveConfig;          // merge --save-config
   bool json = false;               // list/merge --json
   std::optional<double> wait;      // add/rebuild/merge --wait SECONDS; unset: as long as it takes
@@ -79,10 +81,6 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
 // or "m", "M", "MB" or "MiB" (x1024x1024) suffix. nullopt for anything else,
 // or beyond 64 bits.
 std::optional<uint64_t> ParseNumber(const std::string& text, bool sizes);
-
-// The format a target's extension stands for in the table of output formats;
-// raw bytes for any other.
-ImageFormat FormatOfTarget(const std::string& target);
 
 // Help text for one command, or the overview when `command` is empty.
 std::string HelpText(const std::string& command);

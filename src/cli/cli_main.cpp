@@ -21,6 +21,8 @@
 #include "language/language.h"
 #include "image/allocation_report.h"
 #include "image/image_writer.h"
+#include "image/merge_preparation.h"
+#include "language/message.h"
 #include "image/output_check.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
@@ -97,7 +99,8 @@ bool SaveTable(const FileTable& table, const std::string& config) {
 // A file `add` or a merge of files refuses, in the message naming it, or
 // empty when it may be listed: a name that is not UTF-8 or holds control
 // characters, no such file (or a folder), something other than a regular
-// file (a device such as /dev/zero, CON or NUL, a FIFO).
+// file (a device such as /dev/zero, CON or NUL, a FIFO), a file that cannot
+// be read.
 Message Refusal(const std::string& file, SourceReadings& readings) {
   if (auto fault = CheckFileName(file)) {
     return NameRefusalMessage(*fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl,
@@ -108,7 +111,9 @@ Message Refusal(const std::string& file, SourceReadings& readings) {
   if (kind != FileKind::Regular) {
     return Message("添加的文件{}是{}，不是普通文件，不能添加。", QuotedPath(PrintableName(file)), SpecialKind(kind));
   }
-  return readings.Layout(file).error;
+  const SourceLayout& layout = readings.Layout(file);
+  if (!layout.opened) return UnreadableAddMessage(file, layout.openError);
+  return layout.error;
 }
 
 // Says on stderr which listed files are read as raw bytes although their
@@ -137,11 +142,14 @@ void ListMissing(FileTable& table, const std::string& listed, const NewRow& row,
 
 // All or nothing: every file is checked before any is listed, and each
 // refused file is named; a refusal leaves the table as it was. With
-// `allowMissing` a file that does not exist is listed all the same.
+// `allowMissing` a file that does not exist or cannot be read is listed all
+// the same.
 bool AddAll(FileTable& table, const std::vector<NewRow>& rows, const std::string& config, uint32_t base,
             SourceReadings& readings, bool allowMissing = false) {
   const auto missingAllowed = [&](const NewRow& row) {
-    return allowMissing && !CheckFileName(row.file) && readings.Kind(row.file) == FileKind::Missing;
+    if (!allowMissing || CheckFileName(row.file)) return false;
+    const FileKind kind = readings.Kind(row.file);
+    return kind == FileKind::Missing || (kind == FileKind::Regular && !readings.Layout(row.file).opened);
   };
   bool refused = false;
   for (const NewRow& row : rows) {
@@ -285,7 +293,8 @@ int Merge(const Arguments& a) {
   }
   if (!a.saveConfig.empty()) {
     // Refused now rather than after the image has been written.
-    if (const Message why = RefuseCfgName(a.saveConfig); !why.empty()) {
+    Message why;
+    if (!CanSaveCfgFile(a.saveConfig, &why)) {
       FailWithReason(Message(kMsgCannotSaveCfg), why);
       return kExitFailed;
     }
@@ -308,20 +317,44 @@ int Merge(const Arguments& a) {
   // unless a fill is asked for.
   options.sparse = a.sparse || (!a.fill && !a.padTo);
   options.padTo = a.padTo;
+  options.maxSize = a.maxSize;
   options.digest = a.json;
   options.lockWait = WaitingNotice(a, "等待同一文件夹中的另一个合并……目标文件{}");
   options.readings = &readings;
-  MergeResult result = MergeImage(table, a.target, options);
+  PrepareChoices choices;
+  choices.overlapAccepted = overlap.has_value();
+  for (const SourceOperand& s : sources) {
+    if (s.offset) choices.placedByUser.push_back(s.path);
+  }
+  const Preparation prepared = PrepareMerge(table, a.target, options, choices);
+  // An image past 4 GiB: the options asked for the impossible, which is a
+  // usage error.
+  if (prepared.failure.kind == MergeFailure::Kind::PastAddressSpace) {
+    Fail(Message("映像有 {} 字节，从 --base 0x{} 起超出 4 GiB", prepared.failure.length,
+                 FormatHex(static_cast<uint32_t>(prepared.failure.limit), 8)));
+    return kExitUsage;
+  }
+  if (prepared.failure.kind != MergeFailure::Kind::None) {
+    Fail(MergeFailureMessage(prepared.failure));
+    return kExitFailed;
+  }
+  if (prepared.hugeFill) {
+    Fail(HugeFillMessage(*prepared.hugeFill, /*suggestBase=*/true));
+    return kExitFailed;
+  }
+  for (const FileLoss& loss : prepared.fillOnly) Fail(Message("注意：{}", LossMessage(loss)));
+  // Bytes of a listed file missing from the image stop a pipeline: each is
+  // named, with nothing written, unless --allow-loss accepts them.
+  if (!a.allowLoss && !prepared.losses.empty()) {
+    for (const FileLoss& loss : prepared.losses) Fail(LossMessage(loss));
+    Fail(Message("未写入任何文件；--allow-loss 可接受这些丢失。"));
+    return kExitFailed;
+  }
+  for (const FileLoss& loss : prepared.losses) Warn(LossMessage(loss));
+  MergeResult result = MergePrepared(prepared, a.target, options);
   if (result.cancelled) {
     Fail(Message("等待 {} 秒后仍未轮到，未写入任何文件：{}", WaitText(a), QuotedPath(a.target)));
     return kExitFailed;
-  }
-  // Records past 4 GiB: the options asked for the impossible, which is a
-  // usage error.
-  if (result.failure.kind == MergeFailure::Kind::PastAddressSpace) {
-    Fail(Message("映像有 {} 字节，从 --base 0x{} 起超出 4 GiB", result.failure.length,
-                 FormatHex(static_cast<uint32_t>(result.failure.limit), 8)));
-    return kExitUsage;
   }
   if (!result.ok) {
     Fail(result.message);

@@ -127,6 +127,7 @@ std::string MergeAsJson(const std::string& image, const std::string& report, con
     out += ", \"path\": " + JsonString(p.path);
     out += ", \"offset\": \"0x" + FormatHex(p.offset, 8) + "\"";
     out += ", \"length\": \"0x" + FormatHex(p.reportedLength, 8) + "\"";
+    out += ", \"written\": " + std::to_string(p.bytesWritten) + ", \"lost\": " + std::to_string(p.bytesLost);
     out += std::string(", \"locked\": ") + (p.locked ? "true" : "false") + "}";
   }
   return out + "]}\n";

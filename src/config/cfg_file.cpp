@@ -27,16 +27,7 @@ void Tell(Message* error, const std::string& path, Message reason) {
 }
 
 bool Save(const FileTable& table, const std::string& path, int32_t id, Message* error) {
-  if (Message refusal = RefuseCfgName(path); !refusal.empty()) {
-    if (error) *error = std::move(refusal);
-    return false;
-  }
-  // An old file its owner marked to keep (read-only on Windows, immutable
-  // elsewhere) is refused before anything is written, as images are.
-  if (const int obstacle = ReplaceObstacle(path)) {
-    Tell(error, path, FileErrorMessage(obstacle));
-    return false;
-  }
+  if (!CanSaveCfgFile(path, error)) return false;
   const std::string bytes = WriteCfg(table, id);
   // The new file replaces what the name leads to, with its permissions.
   PendingFile file;
@@ -146,6 +137,30 @@ bool LooksLikeCfgFile(const std::string& path) {
   }
   CloseFile(fd);
   return got == sizeof start && std::string_view(start, got) == kRecordSignature;
+}
+
+bool CanSaveCfgFile(const std::string& path, Message* error) {
+  if (Message refusal = RefuseCfgName(path); !refusal.empty()) {
+    if (error) *error = std::move(refusal);
+    return false;
+  }
+  // An old file its owner marked to keep (read-only on Windows, immutable
+  // elsewhere) is refused before anything is written, as images are.
+  if (const int obstacle = ReplaceObstacle(path)) {
+    Tell(error, path, FileErrorMessage(obstacle));
+    return false;
+  }
+  // The folder's name without its last separator: "file/" of a regular
+  // file is no folder, "file" is one that is not a folder.
+  std::string folder = FolderOf(path);
+  if (folder.size() > 1) folder.pop_back();
+  const FileKind folderKind = KindOf(folder.empty() ? "." : folder);
+  const int reason = folderKind == FileKind::Missing  ? ENOENT
+                     : folderKind != FileKind::Folder ? ENOTDIR
+                     : KindOf(path) == FileKind::Folder ? EISDIR
+                                                        : 0;
+  if (reason != 0) Tell(error, path, FileErrorMessage(reason));
+  return reason == 0;
 }
 
 bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id, Message* error) {

@@ -42,6 +42,12 @@ bool SaveCfgFile(const FileTable& table, const std::string& path, int32_t id = k
 bool SaveCfgFileInTurn(const FileTable& table, const std::string& path, int32_t id = kCfgTableId,
                        Message* error = nullptr);
 
+// Whether a configuration could be saved at `path`, asked before anything
+// else is written: a name it may have, nothing in the way of replacing it,
+// and a folder to hold it. False with the line naming the file and the
+// reason in `error`, as SaveCfgFile would give it.
+bool CanSaveCfgFile(const std::string& path, Message* error = nullptr);
+
 // Reads the whole file, then the table from it (see ReadCfg for what a
 // failure leaves in the table). Only regular files up to kCfgMaxFileSize
 // are read. The file's folder becomes the table's source folder.

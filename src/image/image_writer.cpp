@@ -10,6 +10,7 @@
 #include "hex/hex_text.h"
 #include "image/allocation_report.h"
 #include "image/chunked_writer.h"
+#include "image/merge_preparation.h"
 #include "image/output_check.h"
 #include "image/record_output.h"
 #include "platform/file_access.h"
@@ -38,26 +39,6 @@ MergeFailure RowFailure(Kind kind, const PlannedFile& file) {
   MergeFailure failure = Failure(kind, kind == Kind::NameHasControlCharacter ? file.path : file.source);
   failure.row = file.row;
   return failure;
-}
-
-// Refuses an image the options cannot give as asked: in records running
-// past the 32-bit address space, or longer than the length it is to be
-// filled up to.
-Failed CheckImageLength(const MergePlan& plan, const MergeOptions& options) {
-  MergeFailure failure;
-  if (options.format != ImageFormat::Binary && options.base + plan.paddedLength > (uint64_t{1} << 32)) {
-    failure = Failure(Kind::PastAddressSpace);
-    failure.length = plan.paddedLength;
-    failure.limit = options.base;
-    return failure;
-  }
-  if (options.padTo && plan.imageLength > *options.padTo) {
-    failure = Failure(Kind::LongerThanPadding);
-    failure.length = plan.imageLength;
-    failure.limit = *options.padTo;
-    return failure;
-  }
-  return std::nullopt;
 }
 
 // Refuses a target or report that is a source, a configuration file,
@@ -134,17 +115,6 @@ class ImageStream {
   int error_ = 0;
 };
 
-// Every listed file read once for the merge: its layout, its length and
-// which file it is.
-std::vector<SourceLayout> ReadSources(const std::vector<PlanRow>& rows, const MergeOptions& options) {
-  std::vector<SourceLayout> layouts;
-  layouts.reserve(rows.size());
-  for (const PlanRow& row : rows) {
-    layouts.push_back(options.readings ? options.readings->Layout(row.source) : ReadSourceLayout(row.source));
-  }
-  return layouts;
-}
-
 // The sources as the output checks compare them: the file opened when it was
 // read, or what the name leads to where nothing could be opened.
 std::vector<ListedSource> ListedSources(const MergePlan& plan, const std::vector<SourceLayout>& layouts) {
@@ -154,25 +124,6 @@ std::vector<ListedSource> ListedSources(const MergePlan& plan, const std::vector
     sources.push_back({path, layouts[f].opened ? std::optional(layouts[f].identity) : IdentityOf(path)});
   }
   return sources;
-}
-
-// How each source is read is decided from the file as this merge read it:
-// an Intel HEX, S-record or ELF file places the extents of its data in its
-// span, and the holes between them are filled. `data` gets each file's
-// data, format Raw for raw files.
-Failed PlaceSourceData(std::vector<PlanRow>& rows, const std::vector<SourceLayout>& layouts,
-                       std::vector<SourceImage>& data) {
-  data.resize(rows.size());
-  for (size_t f = 0; f < rows.size(); ++f) {
-    Message refusal;
-    data[f] = PlaceSourceExtents(rows[f], layouts[f], refusal);
-    if (refusal) {
-      MergeFailure failure = Failure(Kind::SourceRefused, rows[f].source);
-      failure.detail = std::move(refusal);
-      return failure;
-    }
-  }
-  return std::nullopt;
 }
 
 // The plan's writes in order, each file's after its gap, the padding last.
@@ -340,10 +291,11 @@ Failed WriteRecordTarget(const MergePlan& plan, const std::vector<SourceLayout>&
   return WriteRecords(plan, layouts, data, output, target, targetPath, afterChunk, result.image, result.file);
 }
 
-// The merge of a plan: checked, written beside the outputs as raw bytes or
-// records, put in place with its report.
-MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
-                  const std::vector<SourceImage>& data, const std::string& targetPath, const MergeOptions& options) {
+}  // namespace
+
+MergeResult WritePlannedMerge(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
+                              const std::vector<SourceImage>& data, const std::string& targetPath,
+                              const MergeOptions& options) {
   const auto failed = [](MergeFailure failure) {
     MergeResult result;
     result.cancelled = failure.kind == Kind::Cancelled;
@@ -351,7 +303,6 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layout
     return result;
   };
   const std::string reportPath = ReportPathFor(targetPath);
-  if (Failed refusal = CheckImageLength(plan, options)) return failed(*refusal);
   const std::vector<ListedSource> sources = ListedSources(plan, layouts);
   if (Failed refusal = CheckBeforeWriting(plan, layouts, sources, targetPath, reportPath, options)) {
     return failed(*refusal);
@@ -383,22 +334,10 @@ MergeResult Merge(const MergePlan& plan, const std::vector<SourceLayout>& layout
   return result;
 }
 
-}  // namespace
-
 uint8_t FillByteFromText(std::string_view text) { return static_cast<uint8_t>(HexStrToInt(text) & 0xFF); }
 
 MergeResult MergeImage(const FileTable& table, const std::string& targetPath, const MergeOptions& options) {
-  std::vector<PlanRow> rows = PlanRowsOf(table);
-  const std::vector<SourceLayout> layouts = ReadSources(rows, options);
-  std::vector<SourceImage> data;
-  MergeResult result;
-  if (Failed failure = PlaceSourceData(rows, layouts, data)) {
-    result.failure = std::move(*failure);
-  } else {
-    result = Merge(PlanMerge(rows, options.insertMode, options.padTo), layouts, data, targetPath, options);
-  }
-  result.message = MergeFailureMessage(result.failure);
-  return result;
+  return MergePrepared(PrepareMerge(table, targetPath, options), targetPath, options);
 }
 
 }  // namespace quarvel

@@ -47,9 +47,12 @@ struct MergeOptions {
   uint32_t base = 0;
   // Records only for the bytes files put there, none for fill.
   bool sparse = false;
-  // The image is filled with the fill byte up to this length; an image
-  // already longer is refused, never cut.
-  std::optional<uint32_t> padTo;
+  // The image is filled with the fill byte up to this length (up to 4 GiB);
+  // an image already longer is refused, never cut.
+  std::optional<uint64_t> padTo;
+  // The flash the image is for: an image larger than this is refused, never
+  // cut.
+  std::optional<uint64_t> maxSize;
   // Size, CRC-32 and SHA-256 of the image bytes and of the file written
   // into the result.
   bool digest = false;
@@ -83,7 +86,16 @@ struct MergeResult {
 // (an unreadable text gives 0).
 uint8_t FillByteFromText(std::string_view text);
 
+// PrepareMerge and MergePrepared (merge_preparation.h) with the
+// preparation's findings taken as they are: only its failure stops it.
 MergeResult MergeImage(const FileTable& table, const std::string& targetPath,
                        const MergeOptions& options);
+
+// Writes a plan with its sources as read for it: checked, written beside the
+// outputs as raw bytes or records, put in place with its report. The
+// image's length is checked by the preparation.
+MergeResult WritePlannedMerge(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
+                              const std::vector<SourceImage>& data, const std::string& targetPath,
+                              const MergeOptions& options);
 
 }  // namespace quarvel

@@ -26,6 +26,8 @@ Message MergeFailureMessage(const MergeFailure& f) {
       return Message("映像大小为 {} 字节，从基地址 {} 起超出了 32 位地址范围。", HexText(f.length), HexText(f.limit));
     case Kind::LongerThanPadding:
       return Message("映像大小为 {} 字节，超过了要填充到的大小 {}，不能截断。", HexText(f.length), HexText(f.limit));
+    case Kind::LargerThanMaxSize:
+      return Message("映像大小为 {} 字节，超过了允许的最大大小 {}，不能截断。", HexText(f.length), HexText(f.limit));
     case Kind::NameHasControlCharacter:
       return Message("第 {} 行的文件名含有控制字符，不能合并：{}。", f.row, QuotedPath(PrintableName(f.path)));
     case Kind::OutputRefused: return OutputRefusalMessage(f.path, f.role, f.refusal);

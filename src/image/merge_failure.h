@@ -17,6 +17,7 @@ struct MergeFailure {
     Cancelled,
     PastAddressSpace,      // length: the padded image; limit: the base address
     LongerThanPadding,     // length: the image; limit: the length asked for
+    LargerThanMaxSize,     // length: the padded image; limit: the largest size allowed
     NameHasControlCharacter,  // row, path: the listed name
     OutputRefused,         // path, role, refusal
     ReportIsTarget,        // path: the report; otherPath: the target

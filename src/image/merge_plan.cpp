@@ -187,7 +187,7 @@ SourceImage PlaceSourceExtents(PlanRow& row, const SourceLayout& layout, Message
   return layout.image;
 }
 
-MergePlan PlanMerge(const std::vector<PlanRow>& rows, bool insertMode, std::optional<uint32_t> padTo) {
+MergePlan PlanMerge(const std::vector<PlanRow>& rows, bool insertMode, std::optional<uint64_t> padTo) {
   MergePlan plan;
   plan.insertMode = insertMode;
   uint32_t previousEnd = 0;
@@ -212,6 +212,14 @@ MergePlan PlanMerge(const std::vector<PlanRow>& rows, bool insertMode, std::opti
 
   OverlapRanges pairs;
   Sweep(plan, pairs);
+  for (const ImageRegion& r : plan.regions) {
+    if (r.kind == ImageRegion::Kind::File) plan.files[r.file].bytesWritten += r.end - r.start;
+  }
+  for (PlannedFile& f : plan.files) {
+    uint64_t data = 0;
+    for (const SourceExtent& e : f.extents) data += e.length;
+    f.bytesLost = data - f.bytesWritten;
+  }
   FindLockedOverlaps(plan.files, pairs);
   for (int f = 0; f < static_cast<int>(plan.files.size()); ++f) {
     const PlannedFile& p = plan.files[f];

@@ -56,6 +56,11 @@ struct PlannedFile : PlanRow {
   // What the report gives: the size in insert mode, writeLength in truncate
   // mode.
   uint32_t reportedLength = 0;
+  // Bytes of the file's data the finished image holds, and those it does
+  // not (cut off, or overwritten by a later write); the holes between a
+  // data file's extents count as neither.
+  uint64_t bytesWritten = 0;
+  uint64_t bytesLost = 0;
 };
 
 // One write of the merge. A later write replaces what an earlier one put at
@@ -136,6 +141,6 @@ struct MergePlan {
 // The plan of a merge of `rows` in insert or truncate mode; with `padTo`
 // longer than the image, a last fill up to it.
 MergePlan PlanMerge(const std::vector<PlanRow>& rows, bool insertMode,
-                    std::optional<uint32_t> padTo = std::nullopt);
+                    std::optional<uint64_t> padTo = std::nullopt);
 
 }  // namespace quarvel

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "language/file_error.h"
 #include "language/message.h"
 #include "platform/file_access.h"
 #include "table/file_name.h"
@@ -51,8 +52,6 @@ Message OutputRefusalMessage(const std::string& path, OutputRole role, const Out
 Message RefuseOutput(const std::string& path, OutputRole role, const std::vector<std::string>& sources,
                      const std::vector<std::string>& configFiles);
 
-// The reason of a failed file operation ("磁盘空间不足"...).
-Message FileErrorMessage(int error);
 
 // A path between double quotes, as messages show it.
 std::string QuotedPath(const std::string& path);

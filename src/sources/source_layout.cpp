@@ -1,5 +1,7 @@
 #include "sources/source_layout.h"
 
+#include <cerrno>
+
 namespace quarvel {
 
 FileInput::FileInput(FileHandle file) : file_(file) {
@@ -23,7 +25,10 @@ SourceLayout ReadSourceLayout(const std::string& path) {
   layout.namedFormat = FormatFromName(path);
   OpenFileStatus status;
   OpenedFile file(OpenSourceFile(path, &status));
-  if (file.handle() == kNoFile) return layout;
+  if (file.handle() == kNoFile) {
+    layout.openError = errno;
+    return layout;
+  }
   layout.opened = true;
   layout.length = status.length;
   layout.identity = status.identity;

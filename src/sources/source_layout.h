@@ -26,8 +26,10 @@ class FileInput : public ByteInput {
 };
 
 struct SourceLayout {
-  // False when the file cannot be opened; everything else is then empty.
+  // False when the file cannot be opened; everything else is then empty
+  // but the errno value of the failed open.
   bool opened = false;
+  int openError = 0;
   // The file's full length, and which file was opened.
   uint64_t length = 0;
   FileIdentity identity;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "hex/hex_text.h"
+#include "language/file_error.h"
 #include "sources/source_layout.h"
 #include "table/file_name.h"
 #include "table/source_file.h"
@@ -21,6 +22,12 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
   }
   SourceLayout read;
   const SourceLayout& layout = readings ? readings->Layout(source) : (read = ReadSourceLayout(source));
+  // Stored unread, a record or ELF file would be an empty raw row at the
+  // wrong address once it can be read.
+  if (!layout.opened) {
+    if (refusal) *refusal = UnreadableAddMessage(source, layout.openError);
+    return AddOutcome::SourceRefused;
+  }
   if (!layout.error.empty()) {
     if (refusal) *refusal = layout.error;
     return AddOutcome::SourceRefused;
@@ -41,6 +48,10 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
     SetRowData(table, 1, fileName, offset, lock, readings);
   }
   return AddOutcome::Added;
+}
+
+Message UnreadableAddMessage(const std::string& path, int error) {
+  return Message("无法读取添加的文件\"{}\"：{}。", PrintableName(path), FileErrorMessage(error));
 }
 
 Message BelowBaseMessage(const std::string& path, uint32_t lowest, uint32_t base) {

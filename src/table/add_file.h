@@ -39,6 +39,10 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
 // form.
 Message NameRefusalMessage(AddOutcome outcome, const std::string& fileName);
 
+// The refusal of a file that is there but cannot be read (no permission,
+// held without sharing), naming it and why.
+Message UnreadableAddMessage(const std::string& path, int error);
+
 // The refusal of a file whose data begins below the base it is added with.
 Message BelowBaseMessage(const std::string& path, uint32_t lowest, uint32_t base);
 

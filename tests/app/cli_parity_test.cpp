@@ -151,11 +151,17 @@ class CliParityTest : public QObject {
     QStringList args{QStringLiteral("merge"), cfg, QStringLiteral("-o"), target, QStringLiteral("--fill"), fill,
                      QStringLiteral("--format"), QStringLiteral("bin")};
     if (c.insertMode) args << QStringLiteral("--insert");
+    // The window writes what a cut or overwrite costs; the terminal does
+    // when told to, and names each loss.
+    args << QStringLiteral("--allow-loss");
     QProcess cli;
     cli.start(QStringLiteral(QUARVEL_CLI), args);
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()), QString());
+    for (const QString& line : QString::fromUtf8(cli.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts)) {
+      QVERIFY2(line.startsWith(QStringLiteral("quarvel-cli: 警告：")) && line.contains(QStringLiteral("将丢失")),
+               qPrintable(line));
+    }
     QCOMPARE(cli.exitCode(), 0);
 
     const QByteArray cliImage = ReadFileBytes(target);

@@ -250,12 +250,14 @@ TEST_F(CliFormatTest, JsonSummaryMatchesTheImageAndTheList) {
     for (size_t i = 0; i < files.items.size(); ++i) {
       const Json& file = files.items[i];
       const Json& row = rows->items[i];
-      EXPECT_EQ(file.Keys(), (std::vector<std::string>{"row", "path", "offset", "length", "locked"}));
+      EXPECT_EQ(file.Keys(), (std::vector<std::string>{"row", "path", "offset", "length", "written", "lost", "locked"}));
       EXPECT_EQ(file["row"].number, row["row"].number);
       EXPECT_EQ(file["path"].text, row["path"].text);
       EXPECT_EQ(file["offset"].text, row["offset"].text);
       // Nothing is cut in this list, so the report gives every file whole.
       EXPECT_EQ(file["length"].text, row["size"].text);
+      EXPECT_EQ(file["written"].number, std::stoul(row["size"].text, nullptr, 16));
+      EXPECT_EQ(file["lost"].number, 0u);
       EXPECT_EQ(file["locked"].boolean, row["locked"].boolean);
     }
   }
@@ -335,11 +337,9 @@ TEST_F(CliFormatTest, OptionsThatCannotWorkAreUsageErrors) {
       {"--format", "elf"},
       {"--format", "IHEX"},
       {"--format"},
-      {"--base", "0x08000000"},  // .bin means raw bytes
-      {"--format", "bin", "--base", "0"},
-      {"--sparse"},
+      {"--sparse"},  // .bin means raw bytes: there is no fill to leave out
       {"--format", "ihex", "--base", "zz"},
-      {"--format", "ihex", "--pad-to", "0x100000000"},
+      {"--format", "ihex", "--pad-to", "0x100000001"},
       {"--format", "ihex", "--sparse=yes"},
       // With a base, --pad-to is where the image ends: below the base it
       // cannot be.
@@ -347,6 +347,7 @@ TEST_F(CliFormatTest, OptionsThatCannotWorkAreUsageErrors) {
       // Known only once the list is laid out: 0x20 bytes from 0xFFFFFFF0.
       {"--format", "ihex", "--base", "0xFFFFFFF0"},
       {"--format", "srec", "--base", "0xFFFFFFE1", "--json"},
+      {"--base", "0xFFFFFFE1"},  // raw bytes are addresses too
   };
   const std::vector<std::string> before = Entries();
   for (const auto& options : cases) {

@@ -98,6 +98,15 @@ TEST_F(CliTest, NumbersReadAsOtherImageToolsReadThem) {
       EXPECT_EQ(fs::file_size(Path("t.bin")), static_cast<uintmax_t>(form.value) + 0x10);
     }
     fs::remove(Path("t.bin"));
+    if (form.value == kTooLarge) {
+      // --pad-to reaches the end of the address space, 4 GiB; --max-size
+      // keeps an image that large from being written here.
+      CliRun top = Cli({"merge", "-o", Path("t.bin"), "--pad-to", form.text, "--max-size", "16", a});
+      EXPECT_EQ(top.exitCode, 1) << top.err;
+      EXPECT_NE(top.err.find("映像大小为 0x100000000 字节"), std::string::npos) << top.err;
+      EXPECT_FALSE(fs::exists(Path("t.bin")));
+      continue;
+    }
     CliRun pad = Cli({"merge", "-o", Path("t.bin"), "--pad-to", form.text, a});
     if (form.value < 0) {
       refused(pad, form.text, "--pad-to", form.value);

@@ -305,7 +305,8 @@ TEST_F(CliTest, MergeWritesImageAndReportAndLeavesConfigAlone) {
   ASSERT_EQ(Cli({"add", cfg, a}).exitCode, 0);
   ASSERT_EQ(Cli({"add", cfg, "--lock", "--offset", "0x80", b}).exitCode, 0);
   const std::string before = ReadAll(cfg);
-  CliRun r = Cli({"merge", cfg, "-o", Path("out.bin")});
+  // b.bin cuts a.bin: the window's image, once the loss is accepted.
+  CliRun r = Cli({"merge", cfg, "-o", Path("out.bin"), "--allow-loss"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadAll(Path("out.bin")), std::string(0x80, 'A') + std::string(0x10, 'B'));
   EXPECT_TRUE(fs::exists(Path("out.txt")));
@@ -314,7 +315,7 @@ TEST_F(CliTest, MergeWritesImageAndReportAndLeavesConfigAlone) {
   // Insert mode with a gap and another fill byte.
   const std::string c = MakeFile("c.bin", 0x10, 'C');
   ASSERT_EQ(Cli({"add", cfg, c}).exitCode, 0);
-  ASSERT_EQ(Cli({"merge", cfg, "-o", Path("ins.bin"), "--insert", "--fill", "0xEE"}).exitCode, 0);
+  ASSERT_EQ(Cli({"merge", cfg, "-o", Path("ins.bin"), "--insert", "--fill", "0xEE", "--allow-loss"}).exitCode, 0);
   EXPECT_EQ(ReadAll(Path("ins.bin")), std::string(0x80, 'A') + std::string(0x10, 'B') +
                                           std::string(0x110 - 0x90, '\xEE') + std::string(0x10, 'C'));
 }

@@ -3,6 +3,8 @@
 // user would, as subprocesses on real files in a fresh folder per test.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,9 @@ class CliTest : public ::testing::Test {
       ::dup2(out, 1);
       ::dup2(err, 2);
       if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0) ::_exit(126);
+      if (asUser && (::setgroups(0, nullptr) != 0 || ::setgid(asUser->pw_gid) != 0 || ::setuid(asUser->pw_uid) != 0)) {
+        ::_exit(125);
+      }
       std::vector<char*> argv{const_cast<char*>(QUARVEL_CLI)};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -86,4 +91,6 @@ class CliTest : public ::testing::Test {
   fs::path dir_;
   // The folder quarvel-cli starts in; empty: the test's own.
   fs::path workingDir;
+  // The user quarvel-cli runs as (getpwnam("nobody")); null: the test's own.
+  const struct passwd* asUser = nullptr;
 };
