@@ -403,9 +403,22 @@ std::string Description(const std::string& command) {
            "Locked files that overlap are a failure with nothing written, naming both files\n"
            "and their addresses. A listed file that is missing or cannot be read is a\n"
            "failure with nothing written.\n"
+           "\n"
+           "Every byte of every listed file is in the image, or the merge fails with nothing\n"
+           "written, naming each file that would lose bytes (cut off in truncate mode,\n"
+           "overwritten by a later file in either mode, left out by a rebuild that stopped\n"
+           "at an overlap), the range lost and the count; --allow-loss merges and names\n"
+           "them on stderr. --allow-overlap accepts only what the overlapping locked files\n"
+           "lose to each other. Bytes cut off that are all the fill byte (a padded file)\n"
+           "are a note, not a failure.\n"
            "\n" +
            Wrapped(FormatsHelp() +
-                       " Image byte 0 is at address --base (records only). Records hold only the files'"
+                       " Image byte 0 is at address --base, in every format: a raw image whose first"
+                       " 16 MiB or more would be fill because Intel HEX, S-record or ELF files sit at"
+                       " their own addresses is a failure naming the lowest address and the --base that"
+                       " starts the image there (an OFFSET given is taken as given). An image running"
+                       " past 4 GiB from --base, or larger than --max-size, is a failure, never cut."
+                       " Records hold only the files'"
                        " bytes, as srec_cat and objcopy write them, unless --fill or --pad-to asks for"
                        " the fill (This changed: they used to hold the fill always); --sparse leaves it"
                        " out even then. They end with the start address of the one source that has one"
@@ -414,7 +427,8 @@ std::string Description(const std::string& command) {
                        " larger than --pad-to is a failure, never cut. The report is the same whatever"
                        " the format and padding. --json gives the image's size, CRC-32 and SHA-256 (of"
                        " the image bytes, fill and padding included), the same of the file written"
-                       " (file_size, file_crc32, file_sha256) and every file's offset and length.",
+                       " (file_size, file_crc32, file_sha256) and every file's offset, length, bytes"
+                       " written and bytes lost.",
                    80) +
            "\n"
            "Merges into one folder put their files in place one at a time.\n";
