@@ -265,6 +265,9 @@ int Merge(const Arguments& a) {
       NoteRawDespiteName(table.SourcePath(r), readings);
     }
   }
+  // --base is image byte 0 for the project's record and ELF files that sit
+  // at their own addresses, as for the files of a merge without CONFIG.
+  if (sources.empty() && a.base) PlaceDataRowsFromBase(table, *a.base, readings);
   const FileTable listed = table;
   if (table.RowCount() <= 2 && !IsExistingFile(table.SourcePath(1))) {
     Fail(Message("没有可合并的文件：列表中的文件都不存在：{}", a.config));

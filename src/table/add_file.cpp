@@ -50,6 +50,17 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
   return AddOutcome::Added;
 }
 
+void PlaceDataRowsFromBase(FileTable& table, uint32_t base, SourceReadings& readings) {
+  if (base == 0) return;
+  for (int r = 1; r < table.RowCount(); ++r) {
+    if (!table.IsLocked(r)) continue;
+    const SourceLayout& layout = readings.Layout(table.SourcePath(r));
+    if (!layout.HasData() || layout.image.lowest < base) continue;
+    if (HexStrToInt(table.GetCell(colOffset, r)) != layout.image.lowest) continue;
+    table.SetCell(colOffset, r, FormatHex(layout.image.lowest - base, 8));
+  }
+}
+
 Message UnreadableAddMessage(const std::string& path, int error) {
   return Message("无法读取添加的文件\"{}\"：{}。", PrintableName(path), FileErrorMessage(error));
 }

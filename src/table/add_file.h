@@ -46,6 +46,13 @@ Message UnreadableAddMessage(const std::string& path, int error);
 // The refusal of a file whose data begins below the base it is added with.
 Message BelowBaseMessage(const std::string& path, uint32_t lowest, uint32_t base);
 
+// Moves every Intel HEX, S-record or ELF row locked at its data's own lowest
+// address (listed by the window, or added without a base) to that address
+// less `base`, where add --base would have listed it, so that `base` is
+// image byte 0 for them too. Rows whose data lies below `base`, and rows
+// placed anywhere else, keep their offsets.
+void PlaceDataRowsFromBase(FileTable& table, uint32_t base, SourceReadings& readings);
+
 // Largest colIndex number; 0 when any data row's index is not a number.
 int GetMaxIndex(const FileTable& table);
 

@@ -107,10 +107,20 @@ TEST_F(CliGuaranteeTest, RawImagesOfElfFilesStartAtTheBase) {
         << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "t.bin"));
 
+    const uint32_t gap = p.second - p.first;
+    const std::string image = low + std::string(gap - low.size(), '\xFF') + high;
     r = Merge({"--base", p.base, "low.elf", "high.elf"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const uint32_t gap = p.second - p.first;
-    EXPECT_TRUE(ReadAll(dir_ / "t.bin") == low + std::string(gap - low.size(), '\xFF') + high);
+    EXPECT_TRUE(ReadAll(dir_ / "t.bin") == image);
+
+    // The same files listed in a project at their own addresses.
+    fs::remove(dir_ / "e.Cfg");
+    ASSERT_EQ(Cli({"add", "e.Cfg", "low.elf", "high.elf"}).exitCode, 0);
+    EXPECT_EQ(Merge({"e.Cfg"}).exitCode, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "t.bin"));
+    r = Merge({"e.Cfg", "--base", p.base});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ReadAll(dir_ / "t.bin") == image);
   }
 }
 
