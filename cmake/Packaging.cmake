@@ -82,9 +82,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the Qt, zlib and C++ runtime packages from the
-# linked libraries (CPackOptions.cmake lists them where it is missing;
-# OpenSSL's SHA-256 is linked in, see packaging/copyright). What the window
+# dpkg-shlibdeps finds the Qt, zlib, libcrypto and C++ runtime packages from
+# the linked libraries (CPackOptions.cmake lists them where it is missing),
+# so the distribution's security updates of them reach both programs. What the window
 # loads by name to draw its texts in the boxes the design gives them is
 # required: Liberation Sans for Arial's and Tahoma's widths, Wine's Tahoma
 # (loaded from /usr/share/wine/fonts) and WenQuanYi Micro Hei, the Chinese
@@ -96,7 +96,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, fonts-liberation2, fonts-w
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n")
 string(CONCAT CPACK_QUARVEL_LINKED_PACKAGES
   "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), "
-  "zlib1g, libstdc++6, libgcc-s1, libc6")
+  "zlib1g, libssl3, libstdc++6, libgcc-s1, libc6")
 
 set(CPACK_QUARVEL_BUILD_TYPE "${CMAKE_BUILD_TYPE}")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake)

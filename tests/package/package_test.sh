@@ -66,7 +66,7 @@ version=$(dpkg-deb -f "$deb" Version)
 names_of() { dpkg-deb -f "$deb" "$1" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//'; }
 names_of Depends >"$work/depends"
 names_of Recommends >"$work/recommends"
-for name in libqt6widgets6 libqt6gui6 libqt6core6 zlib1g libstdc++6 libc6 \
+for name in libqt6widgets6 libqt6gui6 libqt6core6 zlib1g libssl3 libstdc++6 libgcc-s1 libc6 \
             fonts-wqy-microhei fonts-liberation2 fonts-wine; do
   grep -Fqx "$name" "$work/depends" || fail "Depends lacks $name: $(dpkg-deb -f "$deb" Depends)"
 done
@@ -105,6 +105,13 @@ for f in "${files[@]}"; do
   [ -f "$f" ] || fail "$f is not installed"
 done
 [ -x /usr/bin/quarvel ] && [ -x /usr/bin/quarvel-cli ] || fail "the programs are not executable"
+# Both load the system's libcrypto and C++ runtime, which its security
+# updates reach, rather than carrying copies of their own.
+for program in /usr/bin/quarvel /usr/bin/quarvel-cli; do
+  for library in libcrypto.so.3 libstdc++.so.6 libgcc_s.so.1; do
+    readelf -d "$program" | grep -Fq "Shared library: [$library]" || fail "$program does not load $library"
+  done
+done
 
 [ "$(/usr/bin/quarvel-cli --version)" = "Quarvel V$version" ] ||
   fail "installed quarvel-cli --version prints '$(/usr/bin/quarvel-cli --version)', package is $version"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # quarvel-cli.exe as handed out: its manifest and version information read
-# back from the file, and the zip with the stripped .exe and a read-me.
+# back from the file, and the zip with the stripped .exe, a read-me and the
+# licence.
 #   exe_release_test.sh WINDOWS-CLI ZIP VERSION
 set -euo pipefail
 windows_cli=$1
@@ -31,7 +32,7 @@ done
 [ -f "$zip" ] || fail "no $zip"
 mkdir "$work/unzipped"
 (cd "$work/unzipped" && cmake -E tar xf "$zip")
-[ "$(cd "$work/unzipped" && ls | sort | tr '\n' ' ')" = "README.txt quarvel-cli.exe " ] ||
+[ "$(cd "$work/unzipped" && ls | sort | tr '\n' ' ')" = "LICENSE.txt README.txt quarvel-cli.exe " ] ||
   fail "the zip holds: $(ls "$work/unzipped")"
 exe=$work/unzipped/quarvel-cli.exe
 ! "$objdump" -h "$exe" | grep -q '\.debug' || fail "the zipped .exe keeps debug sections"
@@ -39,5 +40,9 @@ exe=$work/unzipped/quarvel-cli.exe
 wrestool -x --raw --type=24 "$exe" | grep -q longPathAware || fail "the zipped .exe lost its manifest"
 grep -q $'\r$' "$work/unzipped/README.txt" || fail "README.txt has no CR LF line ends"
 grep -q "quarvel-cli.exe --help" "$work/unzipped/README.txt" || fail "README.txt says nothing of --help"
+grep -q "GPL-3.0-or-later" "$work/unzipped/README.txt" || fail "README.txt does not name the licence"
+! grep -q -- "--strict" "$work/unzipped/README.txt" || fail "README.txt shows --strict, the default's old name"
+grep -q "GNU GENERAL PUBLIC LICENSE" "$work/unzipped/LICENSE.txt" && grep -q $'\r$' "$work/unzipped/LICENSE.txt" ||
+  fail "LICENSE.txt is not the licence's text with CR LF line ends"
 [ "$("$wine" "$exe" --version | tr -d '\r')" = "Quarvel V$version" ] || fail "the zipped .exe does not run"
 echo "manifest, version information and $(basename "$zip") as handed out"
