@@ -592,6 +592,11 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       return std::nullopt;
     }
   }
+  // Named as the system names them: where it drops a name's last blanks and
+  // dots, the image is written under that name and so is its report's.
+  for (std::string* path : {&a.config, &a.target, &a.saveConfig}) *path = WholeName(*path);
+  for (std::string& file : a.files) file = WholeName(file);
+  for (SourceOperand& source : a.sources) source.path = WholeName(source.path);
   if (a.command == "merge" && a.target.empty()) {
     error = "'merge' needs a target: -o TARGET";
     return std::nullopt;

@@ -52,8 +52,12 @@ bool IsDeviceName(const std::string& path) {
       base == "CONOUT$") {
     return true;
   }
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '0' && base[3] <= '9';
+  if (base.size() < 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) return false;
+  // COM0 to COM9, and COM¹, COM² and COM³ (the superscript digits of
+  // Windows' code page, in UTF-8); LPT the same.
+  const std::string number = base.substr(3);
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+         number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 // The system takes at most 4 GiB - 1 per call.

@@ -17,6 +17,17 @@ size_t FileNameStart(std::string_view path);
 // drives exist); 0 for a path relative to the current folder.
 size_t PathRootLength(std::string_view path);
 
+// The path with a whole root where the system would complete it from a
+// drive's current folder ("Z:src\a.bin" is "Z:\work\src\a.bin" while Z:'s
+// current folder is \work); any other path as it is.
+std::string CompletedRoot(std::string_view path);
+
+// The name the system gives the file this path opens or creates: where it
+// drops the blanks and dots that end a file or folder name (Windows: "a.bin."
+// and "a.bin " are "a.bin"), without them; any other path as it is. Names
+// made of dots alone (".", "..") keep them.
+std::string WholeName(std::string_view path);
+
 bool IsPathSeparator(char c);
 // The separator this system writes between folder names.
 char PathSeparator();

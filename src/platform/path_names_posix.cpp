@@ -15,6 +15,10 @@ size_t FileNameStart(std::string_view path) {
 
 size_t PathRootLength(std::string_view path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
 
+std::string CompletedRoot(std::string_view path) { return std::string(path); }
+
+std::string WholeName(std::string_view path) { return std::string(path); }
+
 bool IsPathSeparator(char c) { return c == '/'; }
 
 char PathSeparator() { return '/'; }

@@ -31,6 +31,38 @@ size_t PathRootLength(std::string_view path) {
   return !path.empty() && IsSlash(path[0]) ? 1 : 0;
 }
 
+std::string CompletedRoot(std::string_view path) {
+  const size_t root = PathRootLength(path);
+  // "Z:" without a separator after it; a name rooted on the current drive
+  // ("\fw\a.bin") keeps its text, which other systems read too.
+  if (root != 2 || (path.size() > 2 && IsSlash(path[2]))) return std::string(path);
+  const std::wstring wide = win32::Wide(path);
+  const DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::string(path);
+  std::wstring full(n, L'\0');
+  full.resize(::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr));
+  return full.empty() ? std::string(path) : win32::Utf8(full);
+}
+
+std::string WholeName(std::string_view path) {
+  const size_t root = PathRootLength(path);
+  std::string whole(path.substr(0, root));
+  // The device namespace (\\.\) and long paths (\\?\) are taken as written.
+  if (root >= 4 && (path[2] == '?' || path[2] == '.') && IsSlash(path[3])) return std::string(path);
+  size_t start = root;
+  for (size_t i = root; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSlash(path[i])) continue;
+    std::string_view name = path.substr(start, i - start);
+    if (name.find_first_not_of('.') != std::string_view::npos) {
+      while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
+    }
+    whole += name;
+    if (i < path.size()) whole += path[i];
+    start = i + 1;
+  }
+  return whole;
+}
+
 bool IsPathSeparator(char c) { return IsSlash(c); }
 
 char PathSeparator() { return '\\'; }

@@ -100,8 +100,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return args;
 }
 
+// The console's code pages stay as they were: the wide call needs none, and
+// one changed here would stay changed for the programs run after this one.
 void UseUtf8Output() {
-  ::SetConsoleOutputCP(CP_UTF8);
   ToConsoleIfOne(std::cout, STD_OUTPUT_HANDLE);
   ToConsoleIfOne(std::cerr, STD_ERROR_HANDLE);
 }

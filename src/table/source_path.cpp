@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/file_access.h"
 #include "platform/path_names.h"
 
 namespace quarvel {
@@ -17,7 +18,7 @@ struct RootedPath {
 // The path under the current folder when it has no root, with "." and ".."
 // folded away; nullopt when the current folder cannot be told.
 std::optional<RootedPath> Rooted(std::string_view path) {
-  std::string full(path);
+  std::string full = CompletedRoot(path);
   if (PathRootLength(full) == 0) {
     const std::string current = CurrentFolder();
     if (current.empty()) return std::nullopt;
@@ -56,15 +57,39 @@ size_t CommonNames(const RootedPath& a, const RootedPath& b) {
   return n;
 }
 
+// Relative names are written with "/", which every system reads, so a
+// project made on one opens on the others whatever separator was typed.
+std::string WithSlashes(std::string text) {
+  for (char& c : text) c = IsPathSeparator(c) ? '/' : c;
+  return text;
+}
+
 }  // namespace
 
 std::string FolderOf(std::string_view path) { return std::string(path.substr(0, FileNameStart(path))); }
 
-std::string ResolveSourcePath(std::string_view folder, const std::string& stored) {
+namespace {
+
+std::string UnderFolder(std::string_view folder, const std::string& stored) {
   if (stored.empty() || folder.empty() || PathRootLength(stored) > 0) return stored;
   std::string path(folder);
   if (FileNameStart(path) != path.size()) path += PathSeparator();
   return path + stored;
+}
+
+}  // namespace
+
+std::string ResolveSourcePath(std::string_view folder, const std::string& stored) {
+  const std::string path = UnderFolder(folder, stored);
+  // A list written on Windows before relative names were stored with "/"
+  // holds "fw\boot.bin"; where "\" is no separator, such a name that leads
+  // nowhere is read with "/" when that leads to a file.
+  if (IsPathSeparator('\\') || PathRootLength(stored) > 0 || stored.find('\\') == std::string::npos) return path;
+  if (KindOf(path) != FileKind::Missing) return path;
+  std::string slashed = stored;
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  const std::string other = UnderFolder(folder, slashed);
+  return KindOf(other) == FileKind::Missing ? path : other;
 }
 
 bool SameFolder(std::string_view a, std::string_view b) {
@@ -74,14 +99,14 @@ bool SameFolder(std::string_view a, std::string_view b) {
 }
 
 std::string RebaseSourcePath(const std::string& stored, std::string_view from, std::string_view to) {
+  if (stored.empty()) return stored;
+  if (PathRootLength(stored) > 0) return CompletedRoot(stored);
   // The same text names the same folder without asking the system where it is.
-  if (stored.empty() || PathRootLength(stored) > 0 || from == to || SameFolder(from, to)) return stored;
+  if (from == to || SameFolder(from, to)) return WithSlashes(stored);
   const auto file = Rooted(ResolveSourcePath(from, stored));
   const auto folder = Rooted(to);
   if (!file || !folder) return stored;
   if (!SameNameText(file->root, folder->root)) return file->root + Joined(file->names, 0, PathSeparator());
-  // Relative names are written with "/", which every system reads, so a
-  // project made on one opens on the others.
   const size_t common = CommonNames(*file, *folder);
   std::string text;
   for (size_t i = common; i < folder->names.size(); ++i) text += "../";

@@ -14,13 +14,17 @@ std::string FolderOf(std::string_view path);
 
 // The name as the system opens it: a relative `stored` name is put under
 // `folder`; a rooted one, an empty one or one under the current folder
-// (empty `folder`) is taken as it stands.
+// (empty `folder`) is taken as it stands. Where "\" is no separator, a
+// relative name with "\" that leads to no file is read with "/" instead when
+// that leads to one (a list written on Windows by an older version).
 std::string ResolveSourcePath(std::string_view folder, const std::string& stored);
 
 // The same file named from `to` instead of `from`. A rooted name stays as it
-// is, and so does every name when both folders are one place; otherwise the
-// name is made relative to `to` (with "/" between folder names, on every
-// system), or rooted where the two have no root in common (two drives).
+// is (completed where the system would complete it from a current folder:
+// "Z:src\a.bin"); a relative one is made relative to `to`, or kept when both
+// folders are one place, with "/" between folder names on every system
+// whatever was typed; it is rooted where the two have no root in common (two
+// drives).
 // Folder names are compared as text: ".." steps back one name, not through
 // a link.
 std::string RebaseSourcePath(const std::string& stored, std::string_view from, std::string_view to);

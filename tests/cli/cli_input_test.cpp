@@ -266,6 +266,27 @@ TEST_F(CliTest, RelativePathsLeadFromTheConfigurationsFolder) {
   EXPECT_EQ(ReadAll(Path("m.bin")), image);
 }
 
+// A project written on Windows by an older version holds relative names with
+// "\"; here, where "\" is a character of a name, such a name that leads
+// nowhere is read with "/", and one that names a file is kept as it is.
+TEST_F(CliTest, RelativeNamesWrittenWithBackslashesAreFound) {
+  fs::create_directories(dir_ / "fw" / "sub");
+  MakeFile("fw/sub\\cal.bin", 0x8, 'C');  // a file of that name lets add store it
+  MakeFile("fw/sub\\keep.bin", 0x4, 'K');
+  MakeFile("fw/sub/keep.bin", 0x4, 'X');
+  workingDir = dir_;
+  ASSERT_EQ(Cli({"add", "fw/p.Cfg", "fw/sub\\cal.bin", "fw/sub\\keep.bin"}).exitCode, 0);
+  fs::rename(dir_ / "fw" / "sub\\cal.bin", dir_ / "fw" / "sub" / "cal.bin");
+  const CliRun l = Cli({"list", "fw/p.Cfg", "--json"});
+  EXPECT_NE(l.out.find("\"path\": \"sub\\\\cal.bin\", \"size\": \"0x00000008\", \"offset\": \"0x00000000\", "
+                       "\"locked\": false, \"exists\": true"),
+            std::string::npos)
+      << l.out;
+  const CliRun r = Cli({"merge", "fw/p.Cfg", "-o", "t.bin"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("t.bin")), std::string(8, 'C') + std::string(4, 'K'));
+}
+
 // Offset/file pairs merge exactly as a project of those rows does; a file
 // without an offset follows the one above it; --save-config writes that
 // project.

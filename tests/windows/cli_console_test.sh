@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # quarvel-cli.exe printing to a console window, read back from the console's
 # screen: Chinese names, list headers, 是/否 and error messages appear whole,
-# as the same program writes them to a pipe (UTF-8). Stdout and stderr both.
+# as the same program writes them to a pipe (UTF-8). Stdout and stderr both,
+# and the console's code pages are left as they were.
 #   cli_console_test.sh WINDOWS-CLI CONSOLE-CAPTURE
 set -euo pipefail
 windows_cli=$1
@@ -25,6 +26,10 @@ check() {  # check WHAT ARGS...
   [ "$status" -eq "$piped" ] || fail "$what: status $status in a console, $piped in a pipe"
   grep -qP '[\x{4e00}-\x{9fff}]' "$work/piped" || fail "$what: the test expects Chinese text; got: $(cat "$work/piped")"
   diff -u "$work/piped" "$work/shown" || fail "$what: the console shows other text than the pipe carries"
+  # The console's code pages as the program found them: it writes with the
+  # wide call and needs no code page of its own.
+  printf 'before 936 936\nafter 936 936\n' | diff -u - "$work/shown.cp" ||
+    fail "$what: the console's code pages (input, output) changed"
 }
 check "list (stdout)" list 工程.Cfg
 check "error (stderr)" merge 没有这个文件.Cfg -o 映像.bin

@@ -90,6 +90,35 @@ both merge -o overlap.bin --allow-overlap 0 boot.bin 0x100 "cal data.bin"
 both merge project.Cfg -o fill.bin --fill 256
 both map project.Cfg -o map.svg
 both map project.Cfg -o map-insert.svg --insert
+# Names as a Windows user types them. A relative path with "\" is stored
+# with "/": the Linux program merges the .Cfg the Windows one wrote.
+run windows add typed.Cfg '固件\应用程序.bin' '.\cal data.bin'
+[ "$(cat "$work/windows.status")" -eq 0 ] || fail "add with \\ in the paths: $(cat "$work/windows.err")"
+cp "$work/windows/typed.Cfg" "$work/linux/typed.Cfg"
+both list typed.Cfg --json
+grep -Fq '"path": "固件/应用程序.bin"' "$work/linux.out" || fail "typed \\ stored as it was: $(cat "$work/linux.out")"
+grep -Fq '"path": "./cal data.bin"' "$work/linux.out" || fail "typed .\\ stored as it was: $(cat "$work/linux.out")"
+both merge typed.Cfg -o typed.bin --json
+# A drive-relative name is stored as the full path it names.
+run windows add drive.Cfg 'Z:boot.bin'
+run windows list drive.Cfg --json
+grep -Fq '"path": "Z:\\' "$work/windows.out" || fail "Z:boot.bin not stored whole: $(cat "$work/windows.out")"
+rm "$work/windows/drive.Cfg"
+# A target ending in a dot or blank: Windows drops it, and so the image and
+# its report are one pair under the name Windows gives them.
+run windows merge project.Cfg -o 'dotted.bin. '
+[ "$(cat "$work/windows.status")" -eq 0 ] || fail "merge -o 'dotted.bin. ': $(cat "$work/windows.err")"
+[ -f "$work/windows/dotted.bin" ] && [ -f "$work/windows/dotted.txt" ] ||
+  fail "merge -o 'dotted.bin. ' wrote $(cd "$work/windows" && ls dotted*)"
+rm "$work/windows/dotted.bin" "$work/windows/dotted.txt"
+# Every name Windows keeps for a device, the superscript digits' too.
+for device in 'COM¹' 'lpt³.bin' 'sub\COM².hex'; do
+  run windows add project.Cfg "$device"
+  [ "$(cat "$work/windows.status")" -eq 1 ] && grep -q '是设备，不是普通文件' "$work/windows.err" ||
+    fail "add $device: status $(cat "$work/windows.status"), $(cat "$work/windows.err")"
+done
+diff -r "$work/linux" "$work/windows" >"$work/diff" || { head -20 "$work/diff"; fail "the folders differ"; }
+
 # Refusals: the configuration as the target, a report that is the
 # configuration, a source gone, an image over its padding.
 both merge project.Cfg -o project.Cfg

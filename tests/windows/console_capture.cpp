@@ -1,7 +1,10 @@
 // Runs a program in a console and writes what the console's screen then
 // shows, as UTF-8 lines with trailing blanks cut, to a file: what a user
 // reads in a console window. The console is a pseudo console, which needs no
-// display; a helper process holds it while this one reads its screen.
+// display; a helper process holds it while this one reads its screen. The
+// console starts with the code pages of a Chinese Windows (936), and
+// OUT-FILE.cp gets its input and output code pages before and after the run
+// ("before 936 936", "after ..."): a program must leave them as it found them.
 //   console_capture OUT-FILE PROGRAM [ARGUMENT...]
 // Exit status: the program's, or 125 when the console or program cannot be
 // set up.
@@ -97,6 +100,16 @@ int main() {
                                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                                                nullptr)
                                : INVALID_HANDLE_VALUE;
+  std::string codePages;
+  const auto noteCodePages = [&codePages](const char* when) {
+    codePages += std::string(when) + " " + std::to_string(::GetConsoleCP()) + " " +
+                 std::to_string(::GetConsoleOutputCP()) + "\n";
+  };
+  if (attached) {
+    ::SetConsoleCP(936);
+    ::SetConsoleOutputCP(936);
+    noteCodePages("before");
+  }
   if (screen != INVALID_HANDLE_VALUE && keys != INVALID_HANDLE_VALUE) {
     // The program writes to the console's screen through its standard
     // output and error, as when started in a console window.
@@ -114,6 +127,7 @@ int main() {
       ::CloseHandle(process.hThread);
       ::CloseHandle(process.hProcess);
       text = ScreenText(screen);
+      noteCodePages("after");
     }
   }
   ::TerminateProcess(holder.hProcess, 0);
@@ -128,5 +142,9 @@ int main() {
   if (out == nullptr) return 125;
   std::fwrite(text.data(), 1, text.size(), out);
   std::fclose(out);
+  FILE* pages = ::_wfopen((std::wstring(argv[1]) + L".cp").c_str(), L"wb");
+  if (pages == nullptr) return 125;
+  std::fwrite(codePages.data(), 1, codePages.size(), pages);
+  std::fclose(pages);
   return static_cast<int>(status);
 }

@@ -18,6 +18,7 @@
 #include "image/image_writer.h"
 #include "language/message.h"
 #include "platform/file_access.h"
+#include "platform/path_names.h"
 #include "platform/same_file.h"
 #include "table/source_path.h"
 
@@ -52,6 +53,9 @@ TEST(WindowsPaths, RelativeNamesAcrossFoldersAndDrives) {
       {"boot.bin", "C:\\p\\fw\\", "D:\\out\\", "C:\\p\\fw\\boot.bin"},
       {"D:\\x\\a.bin", "C:\\p\\", "E:\\q\\", "D:\\x\\a.bin"},
       {"\\\\server\\share\\a.bin", "C:\\p\\", "E:\\q\\", "\\\\server\\share\\a.bin"},
+      // Typed with "\" and stored in the same folder: "/", which Linux reads.
+      {"sub\\cal.bin", "", "", "sub/cal.bin"},
+      {"..\\lib\\a.bin", "C:\\p\\", "c:\\P\\", "../lib/a.bin"},
   };
   for (const auto& c : cases) EXPECT_EQ(RebaseSourcePath(c.stored, c.from, c.to), c.rebased) << c.stored << " " << c.to;
   EXPECT_EQ(ResolveSourcePath(FolderOf("C:\\p\\flash.Cfg"), "boot.bin"), "C:\\p\\boot.bin");
@@ -60,12 +64,48 @@ TEST(WindowsPaths, RelativeNamesAcrossFoldersAndDrives) {
 }
 
 // Device names are devices in every folder, so add and merge refuse them as
-// sources and targets.
+// sources and targets: COM¹ to COM³ and LPT¹ to LPT³ too.
 TEST(WindowsPaths, DeviceNamesAreDevices) {
-  for (const char* name : {"NUL", "con", "Aux", "COM1", "lpt9", "nul.txt", "C:\\fw\\CON", "prn .bin", "CONOUT$"})
+  for (const char* name : {"NUL", "con", "Aux", "COM1", "lpt9", "nul.txt", "C:\\fw\\CON", "prn .bin", "CONOUT$",
+                           "COM\xC2\xB9", "com\xC2\xB2.bin", "LPT\xC2\xB3", "C:\\fw\\lpt\xC2\xB9.hex", "COM0"})
     EXPECT_EQ(KindOf(name), FileKind::Device) << name;
-  for (const char* name : {"CONSOLE", "COM10", "nullable.bin", "C:\\fw\\COMX"})
+  for (const char* name : {"CONSOLE", "COM10", "nullable.bin", "C:\\fw\\COMX", "COM\xE2\x81\xB4", "LPT\xC2\xB9\xC2\xB9"})
     EXPECT_EQ(KindOf(name), FileKind::Missing) << name;
+}
+
+// A drive-relative name ("Z:src\a.bin": from Z:'s current folder) is stored
+// as the full path it names, not as text that changes meaning with the
+// current folder; one rooted on the current drive keeps its text.
+TEST(WindowsPaths, DriveRelativeNamesAreStoredWhole) {
+  const fs::path before = fs::current_path();
+  const fs::path here = fs::temp_directory_path() / "quarvel_drive_relative";
+  fs::create_directories(here);
+  fs::current_path(here);
+  const std::string folder = here.string();
+  const std::string drive = folder.substr(0, 2);  // "Z:"
+  const std::string underRoot = folder.substr(2);  // "\...\quarvel_drive_relative"
+  EXPECT_EQ(RebaseSourcePath(drive + "src\\a.bin", "", ""), folder + "\\src\\a.bin");
+  EXPECT_EQ(RebaseSourcePath(underRoot + "\\a.bin", "", ""), underRoot + "\\a.bin");
+  EXPECT_EQ(RebaseSourcePath(drive + "a.bin", "", drive + "\\other\\"), folder + "\\a.bin");
+  fs::current_path(before);
+  fs::remove_all(here);
+}
+
+// Windows drops the blanks and dots a name ends with, so a name is used as
+// the system will name the file: image and report are one pair of names.
+TEST(WindowsPaths, NamesEndingInBlanksOrDotsAreMadeWhole) {
+  const std::pair<const char*, const char*> names[] = {
+      {"flash.bin.", "flash.bin"},
+      {"flash.bin ", "flash.bin"},
+      {"fw. \\a.bin . ", "fw\\a.bin"},
+      {"C:\\out..\\flash.hex...", "C:\\out\\flash.hex"},
+      {"..\\a.bin", "..\\a.bin"},
+      {".\\a.bin", ".\\a.bin"},
+      {"C:\\x\\", "C:\\x\\"},
+      {"\\\\?\\C:\\a.", "\\\\?\\C:\\a."},
+      {"a b.bin", "a b.bin"},
+  };
+  for (const auto& [typed, whole] : names) EXPECT_EQ(WholeName(typed), whole) << typed;
 }
 
 class WindowsMergeTest : public MergeTest {};
