@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir.path());
     TForm1 form;
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    if (!QTest::qWaitForWindowExposed(&form)) std::printf("the main window was not shown in time\n");
     Fill(form, dir, files);
     if (files == 20) {
       form.SelectRow(2);
@@ -71,6 +71,14 @@ int main(int argc, char** argv) {
     map->Refresh();
     QTest::qWait(300);
     ok &= Save(map, out.filePath(QStringLiteral("memory_map_%1.png").arg(files)));
+    if (files == 20) {
+      // An edit redraws only what it changed: the picture must show the
+      // map as a fresh drawing would.
+      form.SetCell(colLock, 2, QStringLiteral("1"));
+      map->Refresh();
+      QTest::qWait(300);
+      ok &= Save(map, out.filePath(QStringLiteral("memory_map_%1_edited.png").arg(files)));
+    }
     // Further down, where a crowd of small files is labelled.
     if (auto* scroll = map->findChild<QScrollArea*>()) {
       scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);

@@ -6,7 +6,12 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QStringList>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
+
+#include "encoding/text_width.h"
+#include "memory_map/memory_map_svg.h"
 
 namespace quarvel {
 
@@ -32,7 +37,71 @@ QPen Pen(SceneColor color, double width, const char* dash = nullptr) {
   return pen;
 }
 
+// Where an item paints, in the map's units, with room for its stroke; empty
+// for what paints nothing (groups, titles).
+QRectF Box(const SceneItem& item) {
+  return std::visit(
+      [](const auto& it) -> QRectF {
+        using T = std::decay_t<decltype(it)>;
+        if constexpr (std::is_same_v<T, SceneRect>) {
+          const double m = it.strokeWidth / 2 + 1;
+          return QRectF(it.x, it.y, it.w, it.h).adjusted(-m, -m, m, m);
+        } else if constexpr (std::is_same_v<T, SceneLine>) {
+          const double m = it.strokeWidth + 1;
+          return QRectF(QPointF(it.x1, it.y1), QPointF(it.x2, it.y2)).normalized().adjusted(-m, -m, m, m);
+        } else if constexpr (std::is_same_v<T, ScenePolyline>) {
+          QRectF box;
+          for (const auto& [x, y] : it.points) box |= QRectF(x - 2, y - 2, 4, 4);
+          return box;
+        } else if constexpr (std::is_same_v<T, SceneHatch>) {
+          return QRectF(it.x - 1, it.y - 1, it.w + 2, it.h + 2);
+        } else if constexpr (std::is_same_v<T, ScenePadlock>) {
+          return QRectF(it.x - 1, it.baseline - it.size - 1, it.size + 2, it.size + 2);
+        } else if constexpr (std::is_same_v<T, SceneText>) {
+          // The estimate is generous for every usual face.
+          const double w = (it.maxWidth > 0 ? it.maxWidth : TextWidth(it.text, it.size)) + it.size;
+          const double left = it.anchor == SceneText::Anchor::Start    ? it.x - 2
+                              : it.anchor == SceneText::Anchor::Middle ? it.x - w / 2 - 2
+                                                                       : it.x - w - 2;
+          return QRectF(left, it.y - it.size * 1.3, w + 4, it.size * 1.9);
+        } else {
+          return QRectF();
+        }
+      },
+      item);
+}
+
 }  // namespace
+
+QRectF ChangedArea(const MemoryMapScene& before, const MemoryMapScene& after) {
+  if (before.width != after.width || before.height != after.height || before.background != after.background)
+    return QRectF(0, 0, qMax(before.width, after.width), qMax(before.height, after.height));
+  // Items are matched by how they look, wherever they stand in the list:
+  // a row moved in the table moves its items in the scene.
+  std::unordered_map<std::string, int> unmatched;
+  for (const SceneItem& item : before.items)
+    if (!Box(item).isEmpty()) ++unmatched[SceneItemSvg(item)];
+  QRectF changed;
+  for (const SceneItem& item : after.items) {
+    const QRectF box = Box(item);
+    if (box.isEmpty()) continue;
+    auto it = unmatched.find(SceneItemSvg(item));
+    if (it != unmatched.end() && it->second > 0)
+      --it->second;
+    else
+      changed |= box;
+  }
+  for (const SceneItem& item : before.items) {
+    const QRectF box = Box(item);
+    if (box.isEmpty()) continue;
+    auto it = unmatched.find(SceneItemSvg(item));
+    if (it->second > 0) {
+      --it->second;
+      changed |= box;
+    }
+  }
+  return changed;
+}
 
 QFont SceneTextCache::Font(SceneFace face, double size, bool bold) {
   const QString key = QString::number(static_cast<int>(face)) + u'/' + QString::number(size) + u'/' +
@@ -101,6 +170,9 @@ void PaintScene(QPainter& painter, const MemoryMapScene& scene, qreal scale, con
             fill.setAlphaF(fill.alphaF() * it.fillOpacity);
             painter.setPen(Pen(it.stroke, it.strokeWidth, it.dash));
             painter.setBrush(it.fill ? QBrush(fill) : QBrush(Qt::NoBrush));
+            // Square edges are drawn on whole pixels: as sharp, and far
+            // cheaper than smoothing them.
+            painter.setRenderHint(QPainter::Antialiasing, it.rx > 0);
             if (it.rx > 0)
               painter.drawRoundedRect(QRectF(it.x, it.y, it.w, it.h), it.rx, it.rx);
             else
@@ -108,6 +180,7 @@ void PaintScene(QPainter& painter, const MemoryMapScene& scene, qreal scale, con
           } else if constexpr (std::is_same_v<T, SceneLine>) {
             if (outside(qMin(it.y1, it.y2), qMax(it.y1, it.y2))) return;
             painter.setPen(Pen(it.stroke, it.strokeWidth, it.dash));
+            painter.setRenderHint(QPainter::Antialiasing, it.x1 != it.x2 && it.y1 != it.y2);
             painter.drawLine(QPointF(it.x1, it.y1), QPointF(it.x2, it.y2));
           } else if constexpr (std::is_same_v<T, ScenePolyline>) {
             if (it.points.empty()) return;
@@ -121,10 +194,12 @@ void PaintScene(QPainter& painter, const MemoryMapScene& scene, qreal scale, con
             if (outside(top, bottom)) return;
             painter.setPen(Pen(it.stroke, it.strokeWidth));
             painter.setBrush(Qt::NoBrush);
+            painter.setRenderHint(QPainter::Antialiasing);
             painter.drawPolyline(points);
           } else if constexpr (std::is_same_v<T, SceneHatch>) {
             if (outside(it.y, it.y + it.h)) return;
             painter.setPen(Pen(it.stroke, 1));
+            painter.setRenderHint(QPainter::Antialiasing);
             for (const SceneSegment& s : HatchStrokes(it))
               painter.drawLine(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
           } else if constexpr (std::is_same_v<T, ScenePadlock>) {
@@ -139,6 +214,7 @@ void PaintScene(QPainter& painter, const MemoryMapScene& scene, qreal scale, con
             shackle.lineTo(cx + r, bodyTop);
             painter.setPen(Pen(it.color, size * 0.12));
             painter.setBrush(Qt::NoBrush);
+            painter.setRenderHint(QPainter::Antialiasing);
             painter.drawPath(shackle);
             painter.setPen(Qt::NoPen);
             painter.setBrush(Color(it.color));

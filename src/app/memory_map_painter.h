@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QRectF>
 #include <QStaticText>
 #include <QString>
 #include <memory>
@@ -13,7 +14,6 @@
 #include "memory_map/memory_map_scene.h"
 
 class QPainter;
-class QRectF;
 
 namespace quarvel {
 
@@ -34,6 +34,11 @@ class SceneTextCache {
   QHash<QString, QFont> fonts_;
   QHash<QString, Shown> texts_;
 };
+
+// The part of the map, in its own units, that looks different in `after`
+// than in `before`: where items were taken away, added or changed. Empty
+// when they look the same.
+QRectF ChangedArea(const MemoryMapScene& before, const MemoryMapScene& after);
 
 // Paints `area` (in the drawn map's pixels) of `scene` drawn `scale` times
 // its own size.

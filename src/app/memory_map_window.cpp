@@ -80,11 +80,16 @@ struct MemoryMapWindow::Work {
   QPoint scrolled;
   qreal scale = 1;
   std::shared_ptr<const MemoryMapScene> previous;
+  // What the canvas shows of it: kept where only part of the map changed.
+  QSize previousSize;
+  QRect previousArea;
+  QImage previousDrawn;
   std::shared_ptr<const MemoryMapScene> scene;
   bool changed = true;  // the scene differs from the previous one
   QSize canvasSize;
   QRect drawnArea;
   QImage drawn;
+  QRect dirty;  // what changed of drawnArea
   int highlightRow = 0;
 
   void Run(SceneTextCache& texts) {
@@ -102,10 +107,25 @@ struct MemoryMapWindow::Work {
     canvasSize = DrawnSize(documentSize, ScaleFor(fit, documentSize, view, scale));
     drawnArea = QRect(scrolled, view) & QRect(QPoint(0, 0), canvasSize);
     if (drawnArea.isEmpty()) return;
-    drawn = QImage(drawnArea.size(), QImage::Format_RGB32);
+    const qreal at = ScaleOf(*scene, canvasSize);
+    // After an edit most of the map looks as it did: only what changed is
+    // painted again, over the picture the canvas shows.
+    dirty = drawnArea;
+    if (previous && !previousDrawn.isNull() && previousSize == canvasSize && previousArea == drawnArea) {
+      const QRectF changedArea = ChangedArea(*previous, *scene);
+      dirty = QRectF(changedArea.x() * at, changedArea.y() * at, changedArea.width() * at,
+                     changedArea.height() * at)
+                  .toAlignedRect()
+                  .adjusted(-2, -2, 2, 2) &
+              drawnArea;
+      drawn = previousDrawn;
+      if (dirty.isEmpty()) return;
+    } else {
+      drawn = QImage(drawnArea.size(), QImage::Format_RGB32);
+    }
     QPainter painter(&drawn);
     painter.translate(-drawnArea.topLeft());
-    PaintScene(painter, *scene, ScaleOf(*scene, canvasSize), drawnArea, texts);
+    PaintScene(painter, *scene, at, dirty, texts);
   }
 };
 
@@ -116,12 +136,16 @@ MemoryMapCanvas::MemoryMapCanvas(QWidget* parent) : QWidget(parent) {
 MemoryMapCanvas::~MemoryMapCanvas() = default;
 
 void MemoryMapCanvas::SetScene(std::shared_ptr<const MemoryMapScene> scene, const QSize& drawnFor,
-                               const QRect& drawnArea, QImage drawn) {
+                               const QRect& drawnArea, QImage drawn, const QRect& changed) {
+  const bool same = drawnFor == drawnFor_ && drawnArea == drawnArea_ && size() == drawnFor;
   scene_ = std::move(scene);
   drawnFor_ = drawnFor;
   drawnArea_ = drawnArea;
   drawn_ = std::move(drawn);
-  update();
+  if (same)
+    update(changed);
+  else
+    update();
 }
 
 QSizeF MemoryMapCanvas::DocumentSize() const { return scene_ ? SizeOf(*scene_) : QSizeF(); }
@@ -261,6 +285,9 @@ void MemoryMapWindow::StartWork() {
   work_->scrolled = QPoint(scroll_->horizontalScrollBar()->value(), scroll_->verticalScrollBar()->value());
   work_->scale = scale_;
   work_->previous = scene_;
+  work_->previousSize = canvas_->DrawnFor();
+  work_->previousArea = canvas_->DrawnArea();
+  work_->previousDrawn = canvas_->Drawn();
   working_ = true;
   QMetaObject::invokeMethod(
       worker_,
@@ -277,7 +304,7 @@ void MemoryMapWindow::WorkDone() {
   highlightRow_ = work_->highlightRow;
   if (work_->changed) {
     scene_ = work_->scene;
-    canvas_->SetScene(scene_, work_->canvasSize, work_->drawnArea, std::move(work_->drawn));
+    canvas_->SetScene(scene_, work_->canvasSize, work_->drawnArea, std::move(work_->drawn), work_->dirty);
     FitCanvas();
   }
   work_.reset();

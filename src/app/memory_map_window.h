@@ -32,9 +32,14 @@ class MemoryMapCanvas : public QWidget {
  public:
   explicit MemoryMapCanvas(QWidget* parent = nullptr);
   ~MemoryMapCanvas() override;
-  // `drawn` shows `drawnArea` of the map drawn `drawnFor` large.
+  // `drawn` shows `drawnArea` of the map drawn `drawnFor` large; `changed`
+  // of it differs from what was shown before.
   void SetScene(std::shared_ptr<const MemoryMapScene> scene, const QSize& drawnFor,
-                const QRect& drawnArea, QImage drawn);
+                const QRect& drawnArea, QImage drawn, const QRect& changed);
+  // The picture last set, and where it belongs.
+  const QImage& Drawn() const { return drawn_; }
+  QSize DrawnFor() const { return drawnFor_; }
+  QRect DrawnArea() const { return drawnArea_; }
   // The map's own size; empty without a map.
   QSizeF DocumentSize() const;
 

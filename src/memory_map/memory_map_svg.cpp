@@ -211,6 +211,13 @@ class SvgOutput {
 
 }  // namespace
 
+std::string SceneItemSvg(const SceneItem& item) {
+  std::string text;
+  SvgOutput out(text);
+  std::visit(out, item);
+  return text;
+}
+
 std::string SceneSvg(const MemoryMapScene& scene) {
   svg::Writer svg;
   svg.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");

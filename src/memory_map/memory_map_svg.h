@@ -9,6 +9,10 @@
 
 namespace quarvel {
 
+// One item as SVG text (an item that opens or closes a group: its tag
+// alone): items with the same text look the same.
+std::string SceneItemSvg(const SceneItem& item);
+
 // UTF-8 SVG text. The same scene always gives the same bytes.
 std::string SceneSvg(const MemoryMapScene& scene);
 
