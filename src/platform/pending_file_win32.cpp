@@ -168,14 +168,20 @@ bool Replace(const std::string& tempPath, const std::string& finalPath, const st
 // A hidden file of a final name that nobody holds open and that was last
 // written before `before` was left by a merge or save that ended half-way
 // (a killed program, power loss), and goes. Files still being written are
-// open without delete sharing: the system refuses to delete those.
+// open without delete sharing: the system refuses to delete those. One kind
+// of leftover is the user's own file: the system's replace moves the old
+// file to its backup name before the new one takes the name, so a kill in
+// between leaves the name missing and the old file hidden. While the name
+// is missing, the oldest such file (the old file keeps its last write; a
+// new one a killed run left was written during that run) gets the name
+// back instead of going.
 void RemoveLeftovers(const std::string& finalPath, const std::vector<std::string>& keep, int64_t before) {
   const std::string prefix = HiddenPrefix(finalPath);
   const std::string folder = FolderOf(finalPath);
   WIN32_FIND_DATAW found{};
   const HANDLE search = ::FindFirstFileW(win32::PathW(Joined(folder, prefix + "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> stale;
+  std::vector<std::pair<int64_t, std::string>> stale;
   do {
     const std::string name = win32::Utf8(found.cFileName);
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -189,12 +195,15 @@ void RemoveLeftovers(const std::string& finalPath, const std::vector<std::string
     const int64_t written =
         (int64_t{found.ftLastWriteTime.dwHighDateTime} << 32) | found.ftLastWriteTime.dwLowDateTime;
     if (written >= before) continue;
-    stale.push_back(Joined(folder, name));
+    const std::string path = Joined(folder, name);
+    if (std::find(keep.begin(), keep.end(), path) == keep.end()) stale.emplace_back(written, path);
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
-  for (const std::string& path : stale) {
-    if (std::find(keep.begin(), keep.end(), path) == keep.end()) Remove(path);
+  std::sort(stale.begin(), stale.end());
+  if (!stale.empty() && !Exists(finalPath) && MoveName(stale.front().second, finalPath, 0)) {
+    stale.erase(stale.begin());
   }
+  for (const auto& [written, path] : stale) Remove(path);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "language/message.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
+#include "platform/pending_file.h"
 #include "platform/same_file.h"
 #include "table/source_path.h"
 
@@ -156,6 +158,45 @@ TEST_F(WindowsMergeTest, AnOldImageHeldOpenElsewhereIsLeftWhole) {
 
 // A report marked read-only is one its owner asked to keep: refused before
 // anything is written.
+// The system's replace moves the old image to a backup name before the new
+// one takes its name: a kill in between leaves no image under the name, the
+// old one hidden, and perhaps the killed run's new one hidden beside it. The
+// next merge gives the old image its name back instead of removing it as a
+// leftover: when that merge cannot place its report, the old image is what
+// the name holds again.
+TEST_F(WindowsMergeTest, AnOldImageAKillLeftHiddenGetsItsNameBack) {
+  Load({{"a.bin", 0x1000, 0x1000, 0, false}});
+  const fs::path report = ReportPathFor(target_);
+  const fs::path oldImage = dir_ / ".out.bin.quarvel-tmp-Old123";
+  const fs::path newImage = dir_ / ".out.bin.quarvel-tmp-New456";
+  const auto killedInTheReplace = [&] {
+    WriteFile(oldImage, "old image");
+    WriteFile(newImage, "new image of the killed run");
+    WriteFile(report, "old report");
+    const auto now = fs::last_write_time(oldImage);
+    fs::last_write_time(oldImage, now - std::chrono::hours(24));
+    fs::last_write_time(newImage, now - std::chrono::minutes(1));
+  };
+
+  killedInTheReplace();
+  PendingFile::OnPairHalfPlaced([&] {
+    fs::remove(report);
+    fs::create_directories(report / "kept");
+  });
+  EXPECT_FALSE(MergeImage(table_, target_, {}).ok);
+  PendingFile::OnPairHalfPlaced(nullptr);
+  EXPECT_EQ(ReadFile(target_), "old image");
+  fs::remove_all(report);
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "out.bin"}));
+
+  fs::remove(target_);
+  killedInTheReplace();
+  const MergeResult merged = MergeImage(table_, target_, {});
+  ASSERT_TRUE(merged.ok) << Worded(merged.message, Language::Chinese);
+  EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x1000}}, 0xFF));
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.bin", "out.bin", "out.txt"}));
+}
+
 TEST_F(WindowsMergeTest, AReadOnlyOldReportIsFoundBeforeWriting) {
   Load({{"a.bin", 0x10, 0x10, 0, false}});
   PlantOldOutputs();
