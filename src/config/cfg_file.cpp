@@ -92,7 +92,7 @@ bool Load(FileTable& table, const std::string& path, Message* error) {
       char* to = full ? more : bytes.data() + done;
       const size_t room =
           full ? std::min<uint64_t>(sizeof more, kCfgMaxFileSize - done) : bytes.size() - done;
-      const ptrdiff_t n = ReadSome(fd, to, room);
+      const ptrdiff_t n = ReadSomeAt(fd, to, room, done);
       if (n < 0) {
         ok = false;
         Tell(error, path, FileErrorMessage(errno));

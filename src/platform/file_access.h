@@ -78,7 +78,8 @@ bool StatusOf(FileHandle file, OpenFileStatus& status);
 
 // One read from the file's current position or from `pos`, as the system
 // gives it: the bytes read, 0 at the end, -1 on failure. Interrupted calls
-// are repeated.
+// are repeated. A read at `pos` moves the current position past its bytes
+// on Windows and leaves it elsewhere, so a file is read one way or the other.
 ptrdiff_t ReadSome(FileHandle file, void* buffer, size_t size);
 ptrdiff_t ReadSomeAt(FileHandle file, void* buffer, size_t size, uint64_t pos);
 // Moves the file's current position to `pos`; false with errno on failure.
