@@ -89,6 +89,7 @@ void Sweep(MergePlan& plan, OverlapRanges& pairs) {
     int write;
   };
   std::vector<Event> events;
+  events.reserve(2 * writes.size());
   for (int w = 0; w < static_cast<int>(writes.size()); ++w) {
     events.push_back({writes[w].start, true, w});
     events.push_back({writes[w].end, false, w});

@@ -145,7 +145,7 @@ Message ScanHeaders(ByteInput& input, const std::string& name, SourceImage& imag
         filesz > (uint64_t{1} << 32) - paddr) {
       return ElfMessage(name, Field(i, "p_paddr"), Message("段超出 4 GiB 地址范围"));
     }
-    image.extents.push_back({static_cast<uint32_t>(paddr), static_cast<uint32_t>(filesz), offset});
+    image.extents.Edit().push_back({static_cast<uint32_t>(paddr), static_cast<uint32_t>(filesz), offset});
     if (headers) headers->push_back(i);
   }
   return {};

@@ -33,7 +33,8 @@ std::string Hex32(uint64_t value) {
 // Sorts the extents by address and refuses overlapping ones, naming the
 // lines (program headers) where the two begin, the later one first.
 Message CheckExtents(const SourceReader& reader, ByteInput& input, const std::string& name, SourceImage& image) {
-  std::stable_sort(image.extents.begin(), image.extents.end(),
+  std::vector<DataExtent>& runs = image.extents.Edit();
+  std::stable_sort(runs.begin(), runs.end(),
                    [](const DataExtent& a, const DataExtent& b) { return a.address < b.address; });
   uint64_t end = 0;
   const DataExtent* reaching = nullptr;  // the extent that reaches `end`
@@ -104,7 +105,7 @@ Message ScanSource(SourceFormat format, ByteInput& input, const std::string& nam
   Message error = reader.Scan(input, name, image);
   if (!error) error = CheckExtents(reader, input, name, image);
   if (error) image = SourceImage{format, {}, 0, 0, image.fileLength, std::nullopt};
-  image.extents.shrink_to_fit();
+  if (!image.extents.empty()) image.extents.Edit().shrink_to_fit();
   return error;
 }
 

@@ -34,6 +34,32 @@ struct DataExtent {
   uint64_t origin = 0;
 };
 
+// A file's runs, shared by every copy of its image: a merge holds one
+// reading of a file of a million runs, however many hands pass it on.
+class DataExtents {
+ public:
+  using const_iterator = std::vector<DataExtent>::const_iterator;
+  size_t size() const { return runs_ ? runs_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const DataExtent& operator[](size_t i) const { return (*runs_)[i]; }
+  const DataExtent& front() const { return runs_->front(); }
+  const DataExtent& back() const { return runs_->back(); }
+  const_iterator begin() const { return runs_ ? runs_->cbegin() : const_iterator(); }
+  const_iterator end() const { return runs_ ? runs_->cend() : const_iterator(); }
+  // The runs to change, this copy's own from here on.
+  std::vector<DataExtent>& Edit() {
+    if (!runs_) {
+      runs_ = std::make_shared<std::vector<DataExtent>>();
+    } else if (runs_.use_count() > 1) {
+      runs_ = std::make_shared<std::vector<DataExtent>>(*runs_);
+    }
+    return *runs_;
+  }
+
+ private:
+  std::shared_ptr<std::vector<DataExtent>> runs_;
+};
+
 // Where the file says execution starts.
 struct StartAddress {
   // The address; for an Intel HEX 03 record its CS:IP as CS << 16 | IP.
@@ -48,7 +74,7 @@ struct StartAddress {
 struct SourceImage {
   SourceFormat format = SourceFormat::Raw;
   // Ascending by address, disjoint.
-  std::vector<DataExtent> extents;
+  DataExtents extents;
   // The lowest address holding data and the span up to the highest one
   // plus one (both 0 when the file holds no data): the file's bytes are the
   // span, its holes filled.

@@ -140,14 +140,15 @@ Message LineMessage(const std::string& name, uint64_t line, Message reason) {
 Message RecordScan::AddData(uint64_t address, uint32_t count) {
   if (count == 0) return {};
   if (address + count > (uint64_t{1} << 32)) return Message("记录超出 4 GiB 地址范围");
-  if (!image.extents.empty()) {
-    DataExtent& last = image.extents.back();
+  std::vector<DataExtent>& runs = image.extents.Edit();
+  if (!runs.empty()) {
+    DataExtent& last = runs.back();
     if (uint64_t{last.address} + last.length == address && last.length + count <= kMaxRun) {
       last.length += count;
       return {};
     }
   }
-  image.extents.push_back({static_cast<uint32_t>(address), count, origin});
+  runs.push_back({static_cast<uint32_t>(address), count, origin});
   return {};
 }
 
