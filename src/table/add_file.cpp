@@ -16,12 +16,13 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
   if (auto fault = CheckFileName(fileName)) {
     return *fault == NameFault::NotUtf8 ? AddOutcome::NameNotUtf8 : AddOutcome::NameHasControl;
   }
+  // The row's size comes from the same reading as its place: a record or
+  // ELF file is read once, not once for each.
+  SourceReadings once;
+  if (!readings) readings = &once;
   const std::string source = table.SourcePathOf(fileName);
-  if (readings ? source.empty() || !IsExistingFile(readings->Kind(source)) : !IsExistingFile(source)) {
-    return AddOutcome::FileMissing;
-  }
-  SourceLayout read;
-  const SourceLayout& layout = readings ? readings->Layout(source) : (read = ReadSourceLayout(source));
+  if (source.empty() || !IsExistingFile(readings->Kind(source))) return AddOutcome::FileMissing;
+  const SourceLayout& layout = readings->Layout(source);
   // Stored unread, a record or ELF file would be an empty raw row at the
   // wrong address once it can be read.
   if (!layout.opened) {
