@@ -630,7 +630,7 @@ std::string HelpText(const std::string& name) {
   if (const Command* command = CommandNamed(name)) {
     return UsageLines(*command) + "\n" + Reflowed(Description(name)) + "\n" + OptionLines(*command) +
            (command->bit & (kAdd | kMerge) ? "\n" + std::string(kNumbersHelp) : "") +
-           (command->bit & kMerge ? std::string(kOffsetOperandHelp) : "");
+           (command->bit & kMerge ? "\n" + std::string(kOffsetOperandHelp) : "");
   }
   std::string commands;
   for (const Command& c : Commands()) commands += "  " + c.overview + "\n";
