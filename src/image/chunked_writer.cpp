@@ -83,25 +83,16 @@ ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t
   return Status::Done;
 }
 
-ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint64_t length) {
+ChunkedWriter::Status ChunkedWriter::CopyThroughBuffer(FileHandle source, uint64_t from, uint64_t pos,
+                                                        uint64_t length) {
+  if (length == 0) return Status::Done;
   if (Flush() != Status::Done) return Status::WriteFailed;
-  // Until the system refuses, fails or stops short; the buffer then copies
-  // the rest, and its read or write names which file failed.
-  while (length > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, systemPiece_));
-    const ptrdiff_t n = CopySomeInSystem(source, target_, want, pos);
-    if (n <= 0) break;
-    pos += static_cast<uint64_t>(n);
-    length -= static_cast<uint64_t>(n);
-    copiedBySystem_ += static_cast<uint64_t>(n);
-    if (!Written(pos, static_cast<uint64_t>(n))) return Status::Cancelled;
-  }
-  if (length > 0) bufferFill_ = -1;
+  bufferFill_ = -1;
   while (length > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
     size_t got = 0;
     while (got < want) {
-      const ptrdiff_t n = ReadSome(source, buffer_.get() + got, want - got);
+      const ptrdiff_t n = ReadSomeAt(source, buffer_.get() + got, want - got, from + got);
       if (n < 0) {
         error_ = errno;
         return Status::ReadFailed;
@@ -110,6 +101,7 @@ ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint6
       got += static_cast<size_t>(n);
     }
     if (!WriteAll(buffer_.get(), got, pos)) return Status::WriteFailed;
+    from += got;
     pos += got;
     length -= got;
     if (!Written(pos, got)) return Status::Cancelled;
@@ -117,12 +109,29 @@ ChunkedWriter::Status ChunkedWriter::Copy(FileHandle source, uint64_t pos, uint6
   return Status::Done;
 }
 
+// Where source and image offsets fall alike within a block, the blocks
+// between the first and the last boundary are shared (reflinks on XFS and
+// btrfs: no bytes copied, no disk taken) and the part blocks at either end
+// copied. Everything else goes through the buffer: the kernel's own copy
+// (copy_file_range) took 1.03-1.7 times as long as a 1 MiB read and write on ext4,
+// tmpfs and XFS at unaligned offsets (bench/copy_bench), since it moves the
+// bytes a page at a time.
 ChunkedWriter::Status ChunkedWriter::CopyAt(FileHandle source, uint64_t from, uint64_t pos, uint64_t length) {
-  if (!SeekTo(source, from)) {
-    error_ = errno;
-    return Status::ReadFailed;
+  const uint64_t head = (kSharedBlock - pos % kSharedBlock) % kSharedBlock;
+  if (from % kSharedBlock == pos % kSharedBlock && length >= head + kSharedBlock) {
+    const uint64_t blocks = (length - head) / kSharedBlock * kSharedBlock;
+    if (const Status s = CopyThroughBuffer(source, from, pos, head); s != Status::Done) return s;
+    if (Flush() != Status::Done) return Status::WriteFailed;
+    const ptrdiff_t n = ShareBlocks(source, from + head, target_, pos + head, blocks);
+    if (n > 0) {
+      sharedBlocks_ += blocks;
+      if (!Written(pos + head + blocks, blocks)) return Status::Cancelled;
+      return CopyThroughBuffer(source, from + head + blocks, pos + head + blocks, length - head - blocks);
+    }
+    // Refused, or failed: the buffer copies the lot and says what failed.
+    return CopyThroughBuffer(source, from + head, pos + head, length - head);
   }
-  return Copy(source, pos, length);
+  return CopyThroughBuffer(source, from, pos, length);
 }
 
 ChunkedWriter::Status ChunkedWriter::CopyFrom(DataSource& source, uint64_t from, uint64_t pos,

@@ -1,8 +1,9 @@
 #pragma once
 // Gap fills and source copies in pieces, so memory stays the same whatever
-// the size of a file or a gap: sources copied by the system where it can
-// (sharing blocks on copy-on-write file systems), through one fixed buffer
-// where it cannot.
+// the size of a file or a gap: source blocks shared with the image where the
+// file system can (copy-on-write file systems, block-aligned offsets), the
+// rest through one fixed buffer, which on ext4, tmpfs and XFS at unaligned
+// offsets is faster than the kernel's own copy.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +29,8 @@ class ChunkedWriter {
   // `length` copies of `byte` at `pos`.
   Status Fill(uint64_t pos, uint64_t length, uint8_t byte);
 
-  // The first `length` bytes of `source`, from its current position, at
-  // `pos`. SourceShort when the source ends before.
-  Status Copy(FileHandle source, uint64_t pos, uint64_t length);
-  // The same from `from` in `source`.
+  // `length` bytes from `from` in `source` at `pos`. SourceShort when the
+  // source ends before.
   Status CopyAt(FileHandle source, uint64_t from, uint64_t pos, uint64_t length);
 
   // `length` bytes of a file with data at addresses, from `from` in its
@@ -48,17 +47,10 @@ class ChunkedWriter {
   // Tells `behind` the end of every piece written, for a layout whose
   // writes only ever go up: the bytes below it are settled.
   void SettleInto(DigestBehindWriter* behind) { behind_ = behind; }
-  // Source bytes the system copied without the buffer, so far.
-  uint64_t copiedBySystem() const { return copiedBySystem_; }
-  // For a merge nobody watches (no progress, no checksums behind the
-  // writer): the system copies each source in as few calls as it takes
-  // instead of one per chunk. The buffer's pieces stay a chunk.
-  void CopyInLargePieces() { systemPiece_ = kLargestSystemPiece; }
+  // Source bytes shared with the image without the buffer, so far.
+  uint64_t sharedBlocks() const { return sharedBlocks_; }
 
  private:
-  // Well within what Linux copies in one call (just under 2 GiB).
-  static constexpr size_t kLargestSystemPiece = size_t{1} << 30;
-
   // Pieces shorter than this that follow each other are gathered and
   // written in one call: a file of one-byte runs costs a write per 64 KiB,
   // not two per byte.
@@ -66,6 +58,7 @@ class ChunkedWriter {
 
   bool WriteAll(const uint8_t* data, size_t size, uint64_t pos);
   bool Written(uint64_t end, uint64_t bytes);
+  Status CopyThroughBuffer(FileHandle source, uint64_t from, uint64_t pos, uint64_t length);
   // Where the next `length` bytes at `pos` go in the gathered pieces,
   // writing out those gathered before when they do not join; null when
   // that write failed.
@@ -73,7 +66,7 @@ class ChunkedWriter {
 
   FileHandle target_;
   std::function<bool(uint64_t)> afterChunk_;
-  std::unique_ptr<uint8_t[]> buffer_;  // touched only where used: not at all when the kernel copies
+  std::unique_ptr<uint8_t[]> buffer_;  // touched only where used
   // The byte the buffer's first `filled_` bytes hold; -1 after a copy.
   int bufferFill_ = -1;
   size_t filled_ = 0;
@@ -82,8 +75,7 @@ class ChunkedWriter {
   uint64_t gatherPos_ = 0;              // image offset of gather_[0]
   size_t gathered_ = 0;
   DigestBehindWriter* behind_ = nullptr;
-  uint64_t copiedBySystem_ = 0;
-  size_t systemPiece_ = kChunkSize;
+  uint64_t sharedBlocks_ = 0;
 };
 
 }  // namespace quarvel

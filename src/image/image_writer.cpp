@@ -165,9 +165,8 @@ Failed WriteImage(const MergePlan& plan, const std::vector<SourceLayout>& layout
       const bool fill = write.kind == PlannedWrite::Kind::Fill;
       const uint8_t byte = fill && options.fillByte ? options.fillByte() : 0xFF;
       switch (fill        ? writer.Fill(write.start, length, byte)
-              : fileBytes ? writer.CopyAt(source.handle(), write.from, write.start, length)
-              : hasData   ? writer.CopyFrom(*dataSource, write.from, write.start, length)
-                          : writer.Copy(source.handle(), write.start, length)) {
+              : hasData && !fileBytes ? writer.CopyFrom(*dataSource, write.from, write.start, length)
+                                      : writer.CopyAt(source.handle(), write.from, write.start, length)) {
         case ChunkedWriter::Status::Done: break;
         case ChunkedWriter::Status::Cancelled: return Failure(Kind::Cancelled);
         case ChunkedWriter::Status::SourceShort:
@@ -262,7 +261,6 @@ Failed WriteRawTarget(const MergePlan& plan, const std::vector<SourceLayout>& la
   ChunkedWriter writer(image, afterChunk);
   std::optional<DigestBehindWriter> behind;
   if (options.digest && plan.WritesAscend()) writer.SettleInto(&behind.emplace(image));
-  if (!options.progress && !behind) writer.CopyInLargePieces();
   if (Failed failure = WriteImage(plan, layouts, data, writer, targetPath, options)) return failure;
 
   result.image.size = plan.paddedLength;

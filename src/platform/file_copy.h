@@ -1,7 +1,7 @@
 #pragma once
-// Copies between two open files made by the system itself, without the
-// bytes passing through this process, and sharing the blocks where the file
-// system can (copy-on-write file systems, aligned ranges).
+// Blocks shared between two open files by the file system itself (a
+// reflink on XFS and btrfs): the image then holds the source's bytes without
+// their being copied or taking more disk.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +10,18 @@
 
 namespace quarvel {
 
-// What one in-system copy gave: the bytes copied, 0 at the source's end, or
-// -1 with errno on failure. kCopyRefused: the system does not copy between
-// these two files (other file systems, no support); nothing was copied and
-// the caller reads and writes the bytes itself.
-inline constexpr ptrdiff_t kCopyRefused = -2;
+// The unit the file systems share: offsets in both files and the length
+// must be multiples of it.
+inline constexpr uint64_t kSharedBlock = 4096;
 
-// Up to `size` bytes from the source's current position, which moves on by
-// what was copied, to `pos` in the target. Interrupted calls are repeated.
-// A 0 can also come from a file system that copies nothing where bytes are
-// left: the caller confirms the end with a read.
-ptrdiff_t CopySomeInSystem(FileHandle source, FileHandle target, size_t size, uint64_t pos);
+// The system shares nothing between these two files (no copy-on-write file
+// system, other file systems, offsets it does not take): the caller copies
+// the bytes itself.
+inline constexpr ptrdiff_t kShareRefused = -2;
+
+// Makes the `length` bytes at `pos` in the target the same blocks as those
+// at `from` in the source; all three multiples of kSharedBlock. `length`
+// on success, kShareRefused, or -1 with errno on another failure.
+ptrdiff_t ShareBlocks(FileHandle source, uint64_t from, FileHandle target, uint64_t pos, uint64_t length);
 
 }  // namespace quarvel

@@ -1,26 +1,30 @@
 #include "platform/file_copy.h"
 
-#include <unistd.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 
 namespace quarvel {
 
-ptrdiff_t CopySomeInSystem(FileHandle source, FileHandle target, size_t size, uint64_t pos) {
-  loff_t to = static_cast<loff_t>(pos);
-  ssize_t n;
-  while ((n = ::copy_file_range(static_cast<int>(source), nullptr, static_cast<int>(target), &to, size, 0)) <
-             0 &&
-         errno == EINTR) {
+ptrdiff_t ShareBlocks(FileHandle source, uint64_t from, FileHandle target, uint64_t pos, uint64_t length) {
+  file_clone_range range{};
+  range.src_fd = static_cast<int64_t>(source);
+  range.src_offset = from;
+  range.src_length = length;
+  range.dest_offset = pos;
+  int result;
+  while ((result = ::ioctl(static_cast<int>(target), FICLONERANGE, &range)) < 0 && errno == EINTR) {
   }
-  if (n >= 0) return n;
+  if (result == 0) return static_cast<ptrdiff_t>(length);
   switch (errno) {
-    case EXDEV:       // another file system (every kernel since 5.19)
-    case EINVAL:      // a file kind or flags the kernel does not copy
-    case ENOSYS:      // kernels before 4.5
-    case EOPNOTSUPP:  // file systems that do not copy themselves
-    case EBADF:       // some FUSE file systems on older kernels
-      return kCopyRefused;
+    case EXDEV:       // another file system
+    case EINVAL:      // offsets or a file kind it does not take
+    case EOPNOTSUPP:  // no shared blocks on this file system (ext4, tmpfs, FUSE)
+    case ENOTTY:      // the same, from older kernels
+    case EBADF:
+    case EPERM:
+      return kShareRefused;
     default:
       return -1;
   }

@@ -1,8 +1,9 @@
-// Source bytes reach the image two ways: copied by the kernel, which shares
-// the blocks on XFS, or through the merge's own buffer where the kernel
-// refuses (sources and target on different file systems, FUSE). Both are
-// tried on real mounts, each skipped with its reason where the machine
-// cannot mount; the image and its checksums come out the same either way.
+// Source bytes reach the image two ways: as blocks the file system shares
+// between source and image (XFS, block-aligned offsets), or through the
+// merge's own buffer everywhere else (ext4, tmpfs, FUSE, other file
+// systems, unaligned offsets). Both are tried on real mounts, each skipped
+// with its reason where the machine cannot mount; the image and its
+// checksums come out the same either way.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -126,13 +127,12 @@ TEST_F(CopyPathTest, KernelCopiesAndTheirFallbackGiveTheSameImage) {
     const char* sources;  // folder in dir_
     const char* target;   // folder in dir_
     bool mounted;
-    bool sameFileSystem;
   } places[] = {
-      {"sources beside the target", ".", ".", true, true},
-      {"sources on a tmpfs", "tmpfs_mnt", ".", tmpfs.mounted(), false},
-      {"sources on a FUSE mount", "bindfs_mnt", ".", fuse.mounted(), false},
-      {"the target on a FUSE mount", ".", "bindfs_mnt", fuse.mounted(), false},
-      {"sources and target on one FUSE mount", "bindfs_mnt", "bindfs_mnt", fuse.mounted(), true},
+      {"sources beside the target", ".", ".", true},
+      {"sources on a tmpfs", "tmpfs_mnt", ".", tmpfs.mounted()},
+      {"sources on a FUSE mount", "bindfs_mnt", ".", fuse.mounted()},
+      {"the target on a FUSE mount", ".", "bindfs_mnt", fuse.mounted()},
+      {"sources and target on one FUSE mount", "bindfs_mnt", "bindfs_mnt", fuse.mounted()},
   };
   for (const auto& place : places) {
     SCOPED_TRACE(place.what);
@@ -145,16 +145,16 @@ TEST_F(CopyPathTest, KernelCopiesAndTheirFallbackGiveTheSameImage) {
     Load(RowsIn(place.sources));
     target_ = (dir_ / place.target / "out.bin").string();
 
-    // The kernel copies within one file system (the FUSE one through its
-    // own fallback) and refuses across two: the buffer copies those.
+    // None of these file systems shares blocks: the buffer copies, a file
+    // at an image offset off any block boundary too.
     {
       const fs::path direct = dir_ / place.target / "direct.bin";
       OpenedFile target(::open(direct.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
       OpenedFile source(OpenSourceFile((dir_ / place.sources / "a.bin").string()));
       ChunkedWriter writer(target.handle(), nullptr);
       ASSERT_EQ(writer.Fill(0, 0x123, kFillByte), ChunkedWriter::Status::Done);
-      ASSERT_EQ(writer.Copy(source.handle(), 0x123, 0x280003), ChunkedWriter::Status::Done);
-      EXPECT_EQ(writer.copiedBySystem(), place.sameFileSystem ? 0x280003u : 0u);
+      ASSERT_EQ(writer.CopyAt(source.handle(), 0, 0x123, 0x280003), ChunkedWriter::Status::Done);
+      EXPECT_EQ(writer.sharedBlocks(), 0u);
       EXPECT_TRUE(ReadFile(direct) == Expected({{kFill, 0, 0x123}, {0, 0, 0x280003}}, kFillByte));
       fs::remove(direct);
     }
@@ -168,8 +168,8 @@ TEST_F(CopyPathTest, KernelCopiesAndTheirFallbackGiveTheSameImage) {
   }
 }
 
-// A kernel copy that fails part-way is finished through the buffer, whose
-// write names the target as the file that failed.
+// A copy that fails part-way (the disk full) names the target as the file
+// that failed.
 TEST_F(CopyPathTest, AFullDiskInAKernelCopyNamesTheTarget) {
   TestMount tmpfs("tmpfs", dir_, 1 << 20);
   if (!tmpfs.mounted()) GTEST_SKIP() << "this machine cannot mount a tmpfs";
