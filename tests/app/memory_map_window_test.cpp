@@ -162,6 +162,49 @@ class MemoryMapWindowTest : public QObject {
     QCOMPARE(form.size(), formSize);
   }
 
+  // The window paints the map itself: the blocks in their colours, the
+  // labels in ink beside them, and after an edit what changed.
+  void paintsTheMapAndRepaintsWhatChanged() {
+    const QString a = test::MakeFile(dir_, QStringLiteral("paint_a.bin"), 0x4000);
+    const QString b = test::MakeFile(dir_, QStringLiteral("paint_b.bin"), 0x100);
+    TForm1 form;
+    QVERIFY(test::ShowAndActivate(form));
+    form.AddBinFile(a, 0, false);
+    form.AddBinFile(b, 0, false);
+    form.acMemoryMap->trigger();
+    auto* map = form.findChild<MemoryMapWindow*>();
+    QVERIFY(map);
+    map->Refresh();
+    QWidget* canvas = map->Canvas();
+    const auto inked = [](const QImage& image, const QRect& area, QRgb colour, int tolerance) {
+      int n = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const QRgb p = image.pixel(x, y);
+          n += qAbs(qRed(p) - qRed(colour)) + qAbs(qGreen(p) - qGreen(colour)) + qAbs(qBlue(p) - qBlue(colour)) <= tolerance;
+        }
+      return n;
+    };
+    const qreal scale = canvas->width() / 1000.0;
+    const QImage before = canvas->grab().toImage();
+    // The bar (x 112–412 of the map's 1000) and the labels (from 458).
+    const QRect bar = QRect(QPoint(qRound(130 * scale), 0), QPoint(qRound(400 * scale), before.height() - 1));
+    const QRect labels = QRect(QPoint(qRound(460 * scale), 0), QPoint(before.width() - 1, before.height() - 1));
+    QVERIFY(inked(before, bar, qRgb(0xcf, 0xe2, 0xf6), 12) > 1000);
+    QVERIFY(inked(before, labels, qRgb(0x21, 0x21, 0x21), 120) > 100);
+
+    // Locking the second file puts it first, at 0: the part repainted
+    // shows it in the locked colour where the first file's block was.
+    const QRect top = QRect(QPoint(qRound(130 * scale), qRound(90 * scale)),
+                            QPoint(qRound(400 * scale), qRound(110 * scale)));
+    QVERIFY(inked(before, top, qRgb(0xe2, 0xd7, 0xf3), 12) == 0);
+    form.SetCell(colLock, 2, QStringLiteral("1"));
+    map->Refresh();
+    const QImage edited = canvas->grab().toImage();
+    QVERIFY(inked(edited, top, qRgb(0xe2, 0xd7, 0xf3), 12) > top.width() * top.height() / 2);
+    QVERIFY(inked(edited, bar, qRgb(0xcf, 0xe2, 0xf6), 12) > 1000);
+  }
+
   void choosingItAgainRaisesTheSameWindow() {
     const QString a = test::MakeFile(dir_, QStringLiteral("c.bin"), 0x40);
     TForm1 form;
