@@ -88,6 +88,18 @@ Replace it?</translation>
 </translation>
     </message>
     <message>
+        <source>下列源文件的数据不会完整写入映像：
+</source>
+        <translation>The image would not hold all the data of these source files:
+</translation>
+    </message>
+    <message>
+        <source>……另外还有 %1 处。
+</source>
+        <translation>… and %1 more.
+</translation>
+    </message>
+    <message>
         <source>
 是否仍然合并？</source>
         <translation>

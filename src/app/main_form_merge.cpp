@@ -8,7 +8,10 @@
 #include "app/merge_progress.h"
 #include "app/message_box.h"
 #include "alloc/address_assignment.h"
+#include "app/off_thread.h"
 #include "image/image_writer.h"
+#include "image/merge_preparation.h"
+#include "language/message.h"
 #include "sources/source_layout.h"
 #include "table/source_file.h"
 
@@ -22,6 +25,18 @@ QString MissingSourcesQuestion(const std::vector<UnreadableSource>& sources) {
   QString text = TForm1::tr("下列源文件不存在或无法读取，合并时将被略去（按空文件处理）：\n");
   for (size_t i = 0; i < sources.size() && i < kNamesShown; ++i) text += QString::fromStdString(sources[i].path) + u'\n';
   if (sources.size() > kNamesShown) text += TForm1::tr("……另外还有 %1 个文件。\n").arg(sources.size() - kNamesShown);
+  return text + TForm1::tr("\n是否仍然合并？");
+}
+
+// The data a merge would lose, up to ten stretches by name, and the
+// question; the default answer writes nothing.
+QString LossQuestion(const std::vector<FileLoss>& losses) {
+  constexpr size_t kShown = 10;
+  QString text = TForm1::tr("下列源文件的数据不会完整写入映像：\n");
+  for (size_t i = 0; i < losses.size() && i < kShown; ++i) {
+    text += QString::fromStdString(Worded(LossMessage(losses[i]))) + u'\n';
+  }
+  if (losses.size() > kShown) text += TForm1::tr("……另外还有 %1 处。\n").arg(losses.size() - kShown);
   return text + TForm1::tr("\n是否仍然合并？");
 }
 
@@ -63,15 +78,27 @@ bool TForm1::SelectTargetFile() {
 // The merge reads a copy of the rows on a thread of its own. The fill box is
 // read once: it cannot change while the merge holds the user's input.
 bool TForm1::MergeToFile(const QString& targetPath) {
+  MergeOptions options;
+  options.insertMode = FInsertMode;
+  const uint8_t fill = FillByteFromText(edtFill->text().toStdString());
+  options.fillByte = [fill] { return fill; };
+  options.configFiles = {CorePath(FCfgFileName), CorePath(AutoCfgFileName())};
+  const std::string target = CorePath(targetPath);
+  // A .hex or .srec name gets records, as quarvel-cli writes for it.
+  options.format = FormatOfTargetName(target);
+  // The overlap warning was shown: what locked files lose to each other is
+  // known; any other loss is asked about.
+  Preparation prepared;
+  RunOffThread([&] { prepared = PrepareMerge(table_, target, options, {.overlapAccepted = true}); });
   MergeResult result;
-  {
+  if (prepared.failure.kind != MergeFailure::Kind::None) {
+    result.failure = prepared.failure;
+    result.message = MergeFailureMessage(prepared.failure);
+  } else if (!prepared.losses.empty() && !AskQuestion(this, LossQuestion(prepared.losses), tr("警告"))) {
+    return false;
+  } else {
     MergeProgress progress(this);
-    MergeOptions options;
-    options.insertMode = FInsertMode;
-    const uint8_t fill = FillByteFromText(edtFill->text().toStdString());
-    options.fillByte = [fill] { return fill; };
-    options.configFiles = {CorePath(FCfgFileName), CorePath(AutoCfgFileName())};
-    result = progress.Run(table_, CorePath(targetPath), options);
+    result = progress.Run(prepared, target, options);
   }
   // A cancelled merge was the user's own choice and needs no box.
   if (!result.ok && !result.cancelled) {

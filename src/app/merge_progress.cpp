@@ -36,6 +36,16 @@ MergeProgress::~MergeProgress() = default;
 
 MergeResult MergeProgress::Run(FileTable rows, const std::string& targetPath,
                                MergeOptions options) {
+  return RunOnThread([&](const MergeOptions& o) { return MergeImage(rows, targetPath, o); }, std::move(options));
+}
+
+MergeResult MergeProgress::Run(const Preparation& prepared, const std::string& targetPath, MergeOptions options) {
+  return RunOnThread([&](const MergeOptions& o) { return MergePrepared(prepared, targetPath, o); },
+                     std::move(options));
+}
+
+MergeResult MergeProgress::RunOnThread(const std::function<MergeResult(const MergeOptions&)>& merge,
+                                       MergeOptions options) {
   // One report for each step of the dialog, not one for every buffer.
   options.progress = [this, lastStep = -1](uint64_t done, uint64_t total) mutable {
     const int step = Step(done, total);
@@ -54,7 +64,7 @@ MergeResult MergeProgress::Run(FileTable rows, const std::string& targetPath,
   };
   MergeResult result;
   std::unique_ptr<QThread> thread(QThread::create(
-      [&result, &rows, &targetPath, &options] { result = MergeImage(rows, targetPath, options); }));
+      [&result, &merge, &options] { result = merge(options); }));
   QEventLoop loop;
   connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   QTimer delay;

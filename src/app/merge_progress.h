@@ -9,10 +9,12 @@
 #include <QObject>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "image/image_writer.h"
+#include "image/merge_preparation.h"
 #include "table/file_table.h"
 
 class QEventLoop;
@@ -33,6 +35,8 @@ class MergeProgress : public QObject {
   // Merges `rows`, a copy the merge's thread owns, and returns its result.
   // The options' progress report is the dialog's.
   MergeResult Run(FileTable rows, const std::string& targetPath, MergeOptions options);
+  // Writes a preparation made for `targetPath` (its sources read already).
+  MergeResult Run(const Preparation& prepared, const std::string& targetPath, MergeOptions options);
 
   // The dialog, once shown.
   QProgressDialog* Dialog() const { return dialog_.get(); }
@@ -43,6 +47,7 @@ class MergeProgress : public QObject {
   void lockBusy();
 
  private:
+  MergeResult RunOnThread(const std::function<MergeResult(const MergeOptions&)>& merge, MergeOptions options);
   void ShowDialog();
   void ShowProgress(quint64 done, quint64 total);
   void ShowLockWait();

@@ -62,18 +62,18 @@ Ranges DataRanges(const PlannedFile& f) {
   return ranges;
 }
 
-// The bytes locked files lose to each other where their spans meet: the
-// cost of an overlap the user accepted.
+// What a locked file loses to an overlap the user accepted: its bytes from
+// where another locked file begins inside it on (cut there in truncate
+// mode, overwritten there and by the fill after it in insert mode).
 Ranges LockedOverlaps(const MergePlan& plan, int file) {
   Ranges ranges;
   const PlannedFile& f = plan.files[file];
   if (!f.locked) return ranges;
+  const uint64_t end = uint64_t{f.offset} + f.size;
   for (int g = 0; g < static_cast<int>(plan.files.size()); ++g) {
     const PlannedFile& other = plan.files[g];
-    if (g == file || !other.locked || other.path.empty()) continue;
-    const uint64_t start = std::max<uint64_t>(f.offset, other.offset);
-    const uint64_t end = std::min(uint64_t{f.offset} + f.size, uint64_t{other.offset} + other.size);
-    if (start < end) ranges.push_back({start, end});
+    if (g == file || !other.locked || other.path.empty() || other.size == 0) continue;
+    if (other.offset >= f.offset && other.offset < end) ranges.push_back({other.offset, end});
   }
   return ranges;
 }

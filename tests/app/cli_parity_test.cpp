@@ -135,21 +135,25 @@ class CliParityTest : public QObject {
       test::ModalAnswerer answers(QMessageBox::Yes);  // yes, create the new file
       answers.onOther = test::ChooseInFileDialog(target);
       form.acMerge->trigger();
-      QCOMPARE(answers.boxes.size(), 1);  // the creation question, no warning or error
+      // The creation question, no warning or error; where a file loses
+      // bytes, the question about them, answered 是.
+      QVERIFY(answers.boxes.size() == 1 || answers.boxes.size() == 2);
+      if (answers.boxes.size() == 2) {
+        QVERIFY(answers.boxes[1].text.startsWith(QStringLiteral("下列源文件的数据不会完整写入映像：\n")));
+      }
     }
     QCOMPARE(form.FTargetFileName, target);
     const QByteArray windowImage = ReadFileBytes(target);
     const QByteArray windowReport = ReadFileBytes(report);
-    QCOMPARE(windowImage.size(), c.imageLength);
+    // A .hex name gets Intel HEX records from both.
+    if (!c.target.endsWith(QStringLiteral(".hex"))) QCOMPARE(windowImage.size(), c.imageLength);
     QVERIFY(windowReport.startsWith("\xC4\xBF\xB1\xEA\xCE\xC4\xBC\xFE: "));  // 目标文件 in GBK
     QVERIFY(QFile::remove(target));
     QVERIFY(QFile::remove(report));
 
-    // The window takes the fill box's low 8 bits; the terminal takes a byte
-    // and the format from --format rather than the target's extension.
+    // The window takes the fill box's low 8 bits; the terminal takes a byte.
     const QString fill = QStringLiteral("0x%1").arg(FillByteFromText(c.fill.toStdString()), 2, 16, QLatin1Char('0'));
-    QStringList args{QStringLiteral("merge"), cfg, QStringLiteral("-o"), target, QStringLiteral("--fill"), fill,
-                     QStringLiteral("--format"), QStringLiteral("bin")};
+    QStringList args{QStringLiteral("merge"), cfg, QStringLiteral("-o"), target, QStringLiteral("--fill"), fill};
     if (c.insertMode) args << QStringLiteral("--insert");
     // The window writes what a cut or overwrite costs; the terminal does
     // when told to, and names each loss.

@@ -76,6 +76,7 @@ ModalScript::Step TypeTargetPath(const QString& path, const QString& expectedNam
 
 const QString kErrorIcon = QString::number(QMessageBox::Critical);
 const QString kWarningIcon = QString::number(QMessageBox::Warning);
+const QString kQuestionIcon = QString::number(QMessageBox::Question);
 
 }  // namespace
 
@@ -113,9 +114,13 @@ class MergeCommandTest : public QObject {
       ModalScript answers;
       answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
       answers.Then(test::PressBoxButton(QMessageBox::Yes));  // create the new file
+      answers.Then(test::PressBoxButton(QMessageBox::Yes));  // merge although u1 loses its end
       form_->acMerge->trigger();
       QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
-      QCOMPARE(answers.seen.size(), 2);  // no box after a successful merge
+      QCOMPARE(answers.seen.size(), 3);  // no box after a successful merge
+      QCOMPARE(answers.seen[2], QStringLiteral("警告|下列源文件的数据不会完整写入映像：\n第 1 行的源文件\"") + u1 +
+                                    QStringLiteral("\"将丢失 0x00000080–0x000000FF 共 128 字节数据。\n\n是否仍然合并？|") +
+                                    kQuestionIcon);
     }
     QCOMPARE(form_->FTargetFileName, target);
     // The rebuild put the table into address order.
@@ -134,9 +139,10 @@ class MergeCommandTest : public QObject {
     again.Then(TypeTargetPath(target, QStringLiteral("out.bin"), QStringLiteral("Bin File (*.bin)"),
                               QStringLiteral("Any file (*)")));
     again.Then(test::PressBoxButton(QMessageBox::Yes));  // replace the existing file
+    again.Then(test::PressBoxButton(QMessageBox::Yes));  // the loss
     form_->acMerge->trigger();
     QVERIFY2(again.AllAnswered(), qPrintable(again.seen.join(u" / ")));
-    QCOMPARE(again.seen.size(), 2);
+    QCOMPARE(again.seen.size(), 3);
     QCOMPARE(ReadFileBytes(target), image);
 
     // The dialog offers the filter entry confirmed last; cancelling keeps
@@ -150,6 +156,39 @@ class MergeCommandTest : public QObject {
     });
     QVERIFY(!form_->SelectTargetFile());
     QCOMPARE(form_->FTargetFileName, target);
+  }
+
+  // Data a file would lose is asked about before anything is written, after
+  // the overlap warning: 否 (the default) writes nothing, 是 the image as it
+  // was. A .hex name gets Intel HEX records, as quarvel-cli writes.
+  void asksBeforeLosingDataAndWritesRecordsForHexNames() {
+    const QString boot = Path("boot.bin"), app = Path("app.bin");
+    WriteFileBytes(boot, Pattern(5000, 1));
+    WriteFileBytes(app, Pattern(3000, 2));
+    form_->AddBinFile(boot, 0, false);
+    form_->AddBinFile(app, 0x1000, true);
+    const QString target = Path("out.hex");
+    const QString question = QStringLiteral("警告|下列源文件的数据不会完整写入映像：\n第 1 行的源文件\"") + boot +
+                             QStringLiteral("\"将丢失 0x00001000–0x00001387 共 904 字节数据。\n\n是否仍然合并？|") +
+                             kQuestionIcon;
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+      ModalScript answers;
+      const bool first = answer == QMessageBox::No;
+      answers.Then(TypeTargetPath(target, first ? QStringLiteral("unnamed.bin") : QStringLiteral("out.hex"),
+                                  first ? QStringLiteral("Bin File (*.bin)") : QStringLiteral("Any file (*)"),
+                                  QStringLiteral("Any file (*)")));
+      answers.Then(test::PressBoxButton(QMessageBox::Yes));  // create the new file
+      answers.Then(test::PressBoxButton(answer));
+      form_->acMerge->trigger();
+      QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+      QCOMPARE(answers.seen.value(2), question);
+      QCOMPARE(answers.seen.size(), 3);
+      QCOMPARE(QFile::exists(target), answer == QMessageBox::Yes);
+      QCOMPARE(QFile::exists(Path("out.txt")), answer == QMessageBox::Yes);
+    }
+    const QByteArray records = ReadFileBytes(target);
+    QVERIFY(records.startsWith(":10000000"));
+    QVERIFY(records.endsWith(":00000001FF\r\n"));
   }
 
   void doesNothingForALoneMissingOrBlankRow() {
