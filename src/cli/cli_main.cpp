@@ -289,9 +289,7 @@ int Merge(const Arguments& a) {
   // every such file is named.
   const std::vector<UnreadableSource> missing = UnreadableSources(table);
   if (!a.allowMissing && !missing.empty()) {
-    for (const UnreadableSource& m : missing) {
-      Fail(Message("第 {} 行的源文件{}不存在或无法读取。", m.row, QuotedPath(m.path)));
-    }
+    for (const UnreadableSource& m : missing) Fail(UnreadableSourceMessage(m.row, m.path, readings.Layout(m.path).openError));
     return kExitFailed;
   }
   if (!a.saveConfig.empty()) {

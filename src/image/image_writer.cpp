@@ -78,7 +78,11 @@ Failed CheckBeforeWriting(const MergePlan& plan, const std::vector<SourceLayout>
   if (Failed refusal = CheckOutputs(sources, targetPath, reportPath, options)) return refusal;
   for (size_t f = 0; f < plan.files.size(); ++f) {
     const PlannedFile& p = plan.files[f];
-    if (!layouts[f].opened && options.requireSources) return RowFailure(Kind::SourceUnreadable, p);
+    if (!layouts[f].opened && options.requireSources) {
+      MergeFailure failure = RowFailure(Kind::SourceUnreadable, p);
+      failure.error = layouts[f].openError;
+      return failure;
+    }
     if (layouts[f].opened && layouts[f].length > UINT32_MAX) return Failure(Kind::SourceTooLarge, p.source);
   }
   return std::nullopt;

@@ -1,5 +1,6 @@
 #include "image/merge_failure.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 
@@ -14,6 +15,11 @@ std::string HexText(uint64_t value) {
 }
 
 }  // namespace
+
+Message UnreadableSourceMessage(int row, const std::string& path, int error) {
+  if (error == EBUSY) return Message("第 {} 行的源文件{}正被另一个程序使用，无法读取。", row, QuotedPath(path));
+  return Message("第 {} 行的源文件{}不存在或无法读取。", row, QuotedPath(path));
+}
 
 Message MergeFailureMessage(const MergeFailure& f) {
   using Kind = MergeFailure::Kind;
@@ -33,7 +39,7 @@ Message MergeFailureMessage(const MergeFailure& f) {
     case Kind::OutputRefused: return OutputRefusalMessage(f.path, f.role, f.refusal);
     case Kind::ReportIsTarget:
       return Message("分配报告{}与目标文件{}是同一个文件，不能覆盖。", path, QuotedPath(f.otherPath));
-    case Kind::SourceUnreadable: return Message("第 {} 行的源文件{}不存在或无法读取。", f.row, path);
+    case Kind::SourceUnreadable: return UnreadableSourceMessage(f.row, f.path, f.error);
     case Kind::SourceTooLarge: return Message("源文件{}达到或超过 4 GiB，无法放入 32 位地址的目标文件。", path);
     case Kind::SourceRefused: return f.detail;
     case Kind::CannotCreateTarget: return Message("无法创建目标文件{}：{}。", path, reason);

@@ -49,6 +49,10 @@ struct MergeFailure {
   bool targetReplaced = false;
 };
 
+// A listed source that could not be opened, by its row: missing or
+// unreadable, or held by another program (`error` EBUSY).
+Message UnreadableSourceMessage(int row, const std::string& path, int error);
+
 // The failure as the user is told it; empty for Kind::None.
 Message MergeFailureMessage(const MergeFailure& failure);
 

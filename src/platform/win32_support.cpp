@@ -50,12 +50,14 @@ int ErrnoFrom(DWORD error) {
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
       return ENOENT;
-    case ERROR_ACCESS_DENIED:
+    // Another program holds the file open without sharing it.
     case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;
+    case ERROR_ACCESS_DENIED:
     case ERROR_UNABLE_TO_REMOVE_REPLACED:
     case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
     case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
       return error == ERROR_WRITE_PROTECT ? EROFS : EACCES;
     case ERROR_DISK_FULL:

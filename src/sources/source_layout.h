@@ -26,8 +26,8 @@ class FileInput : public ByteInput {
 };
 
 struct SourceLayout {
-  // False when the file cannot be opened; everything else is then empty
-  // but the errno value of the failed open.
+  // False when the file cannot be opened (`openError` says why: an errno,
+  // EBUSY when another program holds it); everything else is then empty.
   bool opened = false;
   int openError = 0;
   // The file's full length, and which file was opened.

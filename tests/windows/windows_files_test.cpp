@@ -156,6 +156,25 @@ TEST_F(WindowsMergeTest, AnOldImageHeldOpenElsewhereIsLeftWhole) {
   EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x1000}}, 0xFF));
 }
 
+// A source another program holds open without sharing it: the merge says
+// the file is in use, not that it is missing, and leaves the old pair.
+TEST_F(WindowsMergeTest, ASourceHeldWithoutSharingIsToldAsInUse) {
+  Load({{"a.bin", 0x10, 0x10, 0, false}});
+  PlantOldOutputs();
+  const std::string source = table_.SourcePath(1);
+  const HANDLE holder = ::CreateFileW(fs::path(source).wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  MergeOptions options;
+  options.requireSources = true;
+  const MergeResult result = MergeImage(table_, target_, options);
+  ::CloseHandle(holder);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(Worded(result.message, Language::Chinese), "第 1 行的源文件\"" + source + "\"正被另一个程序使用，无法读取。");
+  EXPECT_EQ(Worded(result.message, Language::English),
+            "The source file \"" + source + "\" in row 1 is in use by another program and cannot be read.");
+  ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
+}
+
 // A report marked read-only is one its owner asked to keep: refused before
 // anything is written.
 // The system's replace moves the old image to a backup name before the new
