@@ -120,18 +120,24 @@ TEST_F(CliLanguageTest, NamesHoldingAMessagesWordsPassThrough) {
                                 shares + "\" 0x00000010-0x0000002F";
   const std::string overlapEn = "Adjacent locked files must not overlap: \"" + joined + "\" 0x00000000-0x0000001F and \"" +
                                 shares + "\" 0x00000010-0x0000002F";
+  // A one-row list whose file is gone has nothing to merge.
+  const std::string lone = Path("lone.Cfg");
+  ASSERT_EQ(Cli({"add", lone, MakeFile("lone.bin", 4)}).exitCode, 0);
+  fs::remove(Path("lone.bin"));
   const struct {
     const char* language;
-    std::string missingSource, mergeWarnings, mapOverlap;
+    std::string missingSource, mergeWarnings, mapOverlap, nothing;
   } cases[] = {
       {"zh", "quarvel-cli: 添加的文件不存在！ " + message + "\n",
        "quarvel-cli: 警告：" + overlapZh + "\nquarvel-cli: 警告：第 3 行的源文件\"" + message +
            "\"不存在或无法读取，已按空文件合并。\n",
-       "重叠：“a 与 b.bin” 与 “x 同占 y.bin” 同占 0x00000010–0x0000001F"},
+       "重叠：“a 与 b.bin” 与 “x 同占 y.bin” 同占 0x00000010–0x0000001F",
+       "quarvel-cli: 没有可合并的文件：列表中的文件都不存在：" + lone + "\n"},
       {"en", "quarvel-cli: The file to add does not exist! " + message + "\n",
        "quarvel-cli: warning: " + overlapEn + "\nquarvel-cli: warning: The source file \"" + message +
            "\" in row 3 does not exist or cannot be read; it was merged as an empty file.\n",
-       "Overlap: “a 与 b.bin” and “x 同占 y.bin” both take 0x00000010–0x0000001F"},
+       "Overlap: “a 与 b.bin” and “x 同占 y.bin” both take 0x00000010–0x0000001F",
+       "quarvel-cli: nothing to merge: the list names no existing file: " + lone + "\n"},
   };
   const auto withoutNames = [&](std::string text) {
     for (const std::string& name : {joined, shares, message, std::string("a 与 b.bin"), std::string("x 同占 y.bin"),
@@ -157,6 +163,10 @@ TEST_F(CliLanguageTest, NamesHoldingAMessagesWordsPassThrough) {
     EXPECT_EQ(map.exitCode, 0) << map.err;
     const std::string svg = ReadAll(Path("m.svg"));
     EXPECT_NE(svg.find(c.mapOverlap), std::string::npos) << svg;
+
+    const CliRun nothing = Cli({"merge", lone, "-o", Path("o.bin")});
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_EQ(nothing.err, c.nothing);
 
     const CliRun list = Cli({"list", config});
     EXPECT_NE(list.out.find(english ? "  (missing)" : "  (不存在)"), std::string::npos) << list.out;
