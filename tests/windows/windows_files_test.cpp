@@ -143,13 +143,13 @@ TEST_F(WindowsMergeTest, AnOldImageHeldOpenElsewhereIsLeftWhole) {
   const auto merge = [this] { return Merge(false); };
   const MergeResult result = MergeWhileHeldOpen(dir_ / "out.bin", merge);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(Worded(result.message, Language::Chinese), "无法替换目标文件\"" + target_ + "\"：没有访问权限。");
+  EXPECT_EQ(Worded(result.message, Language::Chinese), "无法替换目标文件\"" + target_ + "\"：文件正被另一个程序使用。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
 
   // Held open while the report is put in place: the new image goes again.
   const MergeResult second = MergeWhileHeldOpen(dir_ / "out.txt", merge);
   EXPECT_FALSE(second.ok);
-  EXPECT_EQ(Worded(second.message, Language::Chinese), "无法写入分配报告\"" + ReportPathFor(target_) + "\"：没有访问权限。");
+  EXPECT_EQ(Worded(second.message, Language::Chinese), "无法写入分配报告\"" + ReportPathFor(target_) + "\"：文件正被另一个程序使用。");
   ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
 
   ASSERT_TRUE(Merge(false).ok);
