@@ -7,6 +7,12 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# The Qt for Windows the window is built with (tools/windows-qt.sh), found
+# like the compiler's own libraries.
+if(QUARVEL_QT_PREFIX)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${QUARVEL_QT_PREFIX})
+  list(APPEND CMAKE_PREFIX_PATH ${QUARVEL_QT_PREFIX})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

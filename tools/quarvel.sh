@@ -4,9 +4,11 @@
 #   tools/quarvel.sh test    install what is missing, build, run every test
 #   tools/quarvel.sh bench   install what is missing, build, run the benchmarks
 #   tools/quarvel.sh windows install the mingw-w64 cross compiler and Wine,
-#                            cross-build the core, quarvel-cli.exe and the core
-#                            tests, run them under Wine, and compare the .exe's
-#                            files with the Linux quarvel-cli's
+#                            build Qt for Windows from Debian's source once
+#                            (tools/windows-qt.sh), cross-build quarvel.exe,
+#                            quarvel-cli.exe and the tests, run them under Wine
+#                            on a virtual display, compare the .exe's files
+#                            with the Linux programs' and leave the zip
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,11 +24,25 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev librsvg2-bin
 # and the benchmarks compare with srec_cat. librsvg2-bin: the window's cell
 # images and icon are drawn from their SVG sources while building. xdotool:
 # real clicks on the window under test, queued by the X server as a user's are.
-# Windows builds: no Qt; the compiler, zlib for Windows, GoogleTest's sources
-# and Wine (64-bit only) to run the programs.
+# Windows builds: the compiler, zlib for Windows, GoogleTest's sources, Wine
+# (64-bit only) on a virtual display to run the programs, and Debian's Qt
+# tools (moc, rcc, lrelease) for the Qt built from Debian's source
+# (dpkg-dev unpacks it). The Linux window the Windows one is compared with
+# needs the Linux Qt; the Qt texts and fonts are those the Linux window
+# uses.
 if [ "$mode" = windows ]; then
-  packages=(g++ cmake ninja-build zlib1g-dev libssl-dev googletest g++-mingw-w64-x86-64-posix
-            libz-mingw-w64-dev wine wine64 icoutils gettext librsvg2-bin)
+  packages=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev googletest
+            g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 icoutils gettext dpkg-dev
+            qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-tools-dev libgl-dev
+            libgtest-dev qt6-translations-l10n xvfb xauth x11-utils librsvg2-bin fonts-wine
+            fonts-liberation2 fonts-wqy-microhei)
+  # Qt's source comes from the archive this machine already installs from.
+  if [ -z "$(apt-cache showsrc qt6-base 2>/dev/null | head -c 1)" ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    tools/windows-sources.sh | $sudo tee /etc/apt/sources.list.d/quarvel-deb-src.sources >/dev/null
+    $sudo apt-get update
+  fi
 fi
 
 missing=()
@@ -41,20 +57,43 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ "$mode" = windows ]; then
-  # The Linux quarvel-cli the Windows one is compared with, built alone.
-  cmake -S . -B build-linux-cli -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_BUILD_APP=OFF \
-    -DQUARVEL_BUILD_TESTS=OFF -DQUARVEL_BUILD_BENCH=OFF
-  cmake --build build-linux-cli --target quarvel-cli
+  # Qt for Windows, built once per Qt source version into a cache outside the
+  # clone (QUARVEL_QT_CACHE; /var/cache/quarvel, or ~/.cache/quarvel where
+  # that cannot be made) and found there by every later run.
+  if [ -z "${QUARVEL_QT_CACHE:-}" ]; then
+    QUARVEL_QT_CACHE=/var/cache/quarvel
+    mkdir -p "$QUARVEL_QT_CACHE" 2>/dev/null && [ -w "$QUARVEL_QT_CACHE" ] ||
+      QUARVEL_QT_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/quarvel
+  fi
+  qt=$(tools/windows-qt.sh "$QUARVEL_QT_CACHE")
+  echo "Qt for Windows: $qt"
+  # The Linux programs the Windows ones are compared with, built alone:
+  # quarvel-cli and the window's scripted actions.
+  cmake -S . -B build-linux-cli -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_BUILD_APP=ON \
+    -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
+  cmake --build build-linux-cli --target quarvel-cli window_actions
   cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQUARVEL_BUILD_APP=OFF -DQUARVEL_BUILD_BENCH=OFF \
-    -DQUARVEL_LINUX_CLI="$PWD/build-linux-cli/src/cli/quarvel-cli"
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQUARVEL_QT_PREFIX="$qt" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQUARVEL_BUILD_APP=ON -DQUARVEL_BUILD_BENCH=OFF \
+    -DQUARVEL_LINUX_CLI="$PWD/build-linux-cli/src/cli/quarvel-cli" \
+    -DQUARVEL_LINUX_WINDOW_ACTIONS="$PWD/build-linux-cli/tests/app/window_actions"
   cmake --build build-windows
-  # A Wine prefix of the build's own, set up once; no display, no .NET or
-  # browser engine asked for, and quiet.
+  # A virtual display for the window and its tests under Wine, for the whole
+  # run: Wine's services take the display they start with, and every window
+  # of the prefix goes there.
+  rm -f build-windows/display
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>build-windows/display >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 300); do [ -s build-windows/display ] && break; sleep 0.1; done
+  [ -s build-windows/display ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 build-windows/display)"
+  # A Wine prefix of the build's own, set up once; no .NET or browser engine
+  # asked for, and quiet.
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # A server an earlier, interrupted run left for this prefix goes first.
   wineserver -k 2>/dev/null || true
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then DISPLAY= wineboot --init </dev/null >/dev/null 2>&1 || true; fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot --init </dev/null >/dev/null 2>&1 || true; fi
   # One server for the whole run, ended with it: no test starts while the
   # previous one's server is shutting down, and each program starts in a
   # tenth of a second instead of three. The set-up's server goes first. The
@@ -62,11 +101,11 @@ if [ "$mode" = windows ]; then
   # hold no test's output open.
   wineserver -w
   wineserver -p </dev/null >/dev/null 2>&1
-  DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  trap 'wineserver -k 2>/dev/null || true; wineserver -w || true' EXIT
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  trap 'wineserver -k 2>/dev/null || true; wineserver -w || true; kill "$xvfb" 2>/dev/null || true' EXIT
   # The tests read the programs' Chinese texts whatever this machine's
   # language (the language tests set their own).
-  DISPLAY= QUARVEL_LANG=zh ctest --test-dir build-windows --output-on-failure --timeout 900 </dev/null
+  QUARVEL_LANG=zh ctest --test-dir build-windows --output-on-failure --timeout 900 </dev/null
   exit
 fi
 

@@ -49,11 +49,15 @@ QTranslator& WindowTexts() {
 
 QString InstallToolkitTexts() {
   QTranslator& texts = ToolkitTexts();
-  const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::China), QLocale()}) {
-    if (texts.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), path)) {
-      QCoreApplication::installTranslator(&texts);
-      return texts.language();
+  // A program built with its toolkit's texts (Windows, where no system
+  // folder holds them) takes those; otherwise the system's.
+  for (const QString& path : {QStringLiteral(":/qt/translations"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+    for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::China), QLocale()}) {
+      if (texts.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), path)) {
+        QCoreApplication::installTranslator(&texts);
+        return texts.language();
+      }
     }
   }
   return {};

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -73,6 +75,15 @@ Step Cancel() {
 
 }  // namespace
 
+// Whether the folder's file system takes names that differ in letter case
+// alone for one name, as Windows does.
+bool FoldsCase(const QTemporaryDir& dir) {
+  const QString probe = test::MakeFile(dir, QStringLiteral("case-probe.bin"), 1);
+  const bool folds = QFileInfo::exists(dir.filePath(QStringLiteral("CASE-PROBE.BIN")));
+  QFile::remove(probe);
+  return folds;
+}
+
 class FileDialogTest : public QObject {
   Q_OBJECT
 
@@ -130,27 +141,36 @@ class FileDialogTest : public QObject {
     QTest::addColumn<QString>("typed");      // relative to the folder
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("question");  // "replace", "create" or none
+    // Whether the row's files can lie side by side where the file system
+    // folds letter case (Windows); there any spelling of the chosen name
+    // names the chosen file.
+    QTest::addColumn<bool>("whereCaseFolds");
 
     QTest::newRow("open u1 finds u1.bin") << false << QStringList{"u1.bin"} << "u1" << "u1.bin"
-                                          << QString();
+                                          << QString() << true;
     QTest::newRow("save u1 replaces u1.bin")
-        << true << QStringList{"u1.bin"} << "u1" << "u1.bin" << "replace";
+        << true << QStringList{"u1.bin"} << "u1" << "u1.bin" << "replace" << true;
     QTest::newRow("open: exact name wins")
-        << false << QStringList{"u1.bin", "u1.Bin", "U1.BIN"} << "u1" << "u1.Bin" << QString();
+        << false << QStringList{"u1.bin", "u1.Bin", "U1.BIN"} << "u1" << "u1.Bin" << QString()
+        << false;
     QTest::newRow("save: exact name wins")
-        << true << QStringList{"U1.BIN", "u1.Bin"} << "u1" << "u1.Bin" << "replace";
+        << true << QStringList{"U1.BIN", "u1.Bin"} << "u1" << "u1.Bin" << "replace" << false;
     QTest::newRow("typed part as typed wins")
-        << false << QStringList{"U1.BIN", "u1.BIN", "u1.bin"} << "u1" << "u1.BIN" << QString();
+        << false << QStringList{"U1.BIN", "u1.BIN", "u1.bin"} << "u1" << "u1.BIN" << QString()
+        << false;
     QTest::newRow("then code point order")
-        << true << QStringList{"u1.bin", "U1.bin", "U1.BIN"} << "U1" << "U1.BIN" << "replace";
+        << true << QStringList{"u1.bin", "U1.bin", "U1.BIN"} << "U1" << "U1.BIN" << "replace"
+        << false;
     QTest::newRow("typed case differs")
-        << false << QStringList{"Boot.bin"} << "BOOT" << "Boot.bin" << QString();
+        << false << QStringList{"Boot.bin"} << "BOOT" << "Boot.bin" << QString() << true;
     QTest::newRow("in a typed subfolder")
-        << false << QStringList{"sub/", "sub/U1.Bin"} << "sub/u1" << "sub/U1.Bin" << QString();
+        << false << QStringList{"sub/", "sub/U1.Bin"} << "sub/u1" << "sub/U1.Bin" << QString()
+        << true;
+    // There the typed name is the folder's.
     QTest::newRow("a folder is no file")
-        << true << QStringList{"U1.BIN/"} << "u1" << "u1.Bin" << "create";
+        << true << QStringList{"U1.BIN/"} << "u1" << "u1.Bin" << "create" << false;
     QTest::newRow("other name: new file")
-        << true << QStringList{"u1.bin"} << "u2" << "u2.Bin" << "create";
+        << true << QStringList{"u1.bin"} << "u2" << "u2.Bin" << "create" << true;
   }
   void defaultExtensionFindsOtherCase() {
     QFETCH(bool, save);
@@ -158,7 +178,11 @@ class FileDialogTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, chosen);
     QFETCH(QString, question);
+    QFETCH(bool, whereCaseFolds);
     QTemporaryDir dir;
+    const bool foldsCase = FoldsCase(dir);
+    if (foldsCase && !whereCaseFolds)
+      QSKIP("these names differ in letter case alone, which is one name on this file system");
     QStringList topLevel;
     for (const QString& name : files) {
       if (name.endsWith(u'/'))
@@ -175,10 +199,11 @@ class FileDialogTest : public QObject {
     steps << Cancel() << Cancel();  // only reached when the name was refused
     Script script(steps);
     QVERIFY(dialog.Execute(nullptr));
-    QCOMPARE(dialog.FileName, dir.filePath(chosen));
+    const Qt::CaseSensitivity sameName = foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QVERIFY2(dialog.FileName.compare(dir.filePath(chosen), sameName) == 0, qPrintable(dialog.FileName));
     QCOMPARE(boxes.size(), question.isEmpty() ? 0 : 1);
     if (!question.isEmpty()) {
-      QVERIFY2(boxes[0].contains(QFileInfo(chosen).fileName()), qPrintable(boxes[0]));
+      QVERIFY2(boxes[0].contains(QFileInfo(chosen).fileName(), sameName), qPrintable(boxes[0]));
       QCOMPARE(boxes[0].contains(QStringLiteral("要创建该文件吗")), question == "create");
     }
     // Nothing was renamed or made on the way.
