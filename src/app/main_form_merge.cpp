@@ -87,7 +87,9 @@ bool TForm1::MergeToFile(const QString& targetPath) {
   // A .hex or .srec name gets records, as quarvel-cli writes for it.
   options.format = FormatOfTargetName(target);
   // The overlap warning was shown: what locked files lose to each other is
-  // known; any other loss is asked about.
+  // known; any other loss is asked about, and so is a raw image that would
+  // start with 16 MiB of fill because a record or ELF file sits at its own
+  // address.
   Preparation prepared;
   RunOffThread([&] { prepared = PrepareMerge(table_, target, options, {.overlapAccepted = true}); });
   MergeResult result;
@@ -95,6 +97,12 @@ bool TForm1::MergeToFile(const QString& targetPath) {
     result.failure = prepared.failure;
     result.message = MergeFailureMessage(prepared.failure);
   } else if (!prepared.losses.empty() && !AskQuestion(this, LossQuestion(prepared.losses), tr("警告"))) {
+    return false;
+  } else if (prepared.hugeFill &&
+             !AskQuestion(this,
+                          QString::fromStdString(Worded(HugeFillMessage(*prepared.hugeFill, /*suggestBase=*/false))) +
+                              tr("\n是否仍然合并？"),
+                          tr("警告"))) {
     return false;
   } else {
     MergeProgress progress(this);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "../sources/elf_maker.h"
 #include "app/main_form.h"
 #include "app/merge_progress.h"
 #include "platform/pending_file.h"
@@ -189,6 +190,27 @@ class MergeCommandTest : public QObject {
     const QByteArray records = ReadFileBytes(target);
     QVERIFY(records.startsWith(":10000000"));
     QVERIFY(records.endsWith(":00000001FF\r\n"));
+  }
+
+  // An ELF file linked at 0x08000000 and dropped as it is would give a raw
+  // image of 128 MiB of fill first: asked about, naming the address, and 否
+  // writes nothing.
+  void asksBeforeAnImageOfHugeLeadingFill() {
+    const QString elf = Path("app.elf");
+    WriteFileBytes(elf, QByteArray::fromStdString(quarvel::test::MakeElf(false, false, {{0x08000000, 0x08000000, "code"}})));
+    form_->AddBinFile(elf, 0, false);
+    QCOMPARE(form_->GetCell(colOffset, 1), QStringLiteral("0x08000000"));
+    const QString target = Path("out.bin");
+    ModalScript answers;
+    answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
+    answers.Then(test::PressBoxButton(QMessageBox::Yes));  // create the new file
+    answers.Then(test::PressBoxButton(QMessageBox::No));
+    form_->acMerge->trigger();
+    QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+    QCOMPARE(answers.seen.value(2), QStringLiteral("警告|映像将以 134217728 字节的填充开始：第 1 行的源文件\"") + elf +
+                                        QStringLiteral("\"在它自己的地址 0x08000000。\n是否仍然合并？|") + kQuestionIcon);
+    QCOMPARE(answers.seen.size(), 3);
+    QVERIFY(!QFile::exists(target));
   }
 
   void doesNothingForALoneMissingOrBlankRow() {
