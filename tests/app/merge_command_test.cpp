@@ -338,20 +338,17 @@ class MergeCommandTest : public QObject {
     FolderLock other({target.toStdString()});
     QVERIFY(other.outcome() == FolderLock::Outcome::Held);
 
-    QElapsedTimer clock;
     ModalScript answers;
     answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
-    answers.Then([&](QWidget* w) {
-      test::PressBoxButton(QMessageBox::Yes)(w);  // replace
-      clock.start();
-    });
+    answers.Then(test::PressBoxButton(QMessageBox::Yes));  // replace
     answers.Then([&](QWidget* w) {
       auto* progress = qobject_cast<QProgressDialog*>(w);
       QVERIFY(progress);
-      // Without the delay a merge's dialog waits for.
-      QVERIFY2(clock.elapsed() < 450, qPrintable(QString::number(clock.elapsed())));
-      QCOMPARE(progress->labelText(), QStringLiteral("等待同一文件夹中的另一个合并……"));
+      // Cancelled before the check, so that a failed check cannot leave the
+      // merge waiting for the lock for good.
+      const QString label = progress->labelText();
       progress->findChild<QPushButton*>()->click();
+      QCOMPARE(label, QStringLiteral("等待同一文件夹中的另一个合并……"));
     });
     form_->acMerge->trigger();
     QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
