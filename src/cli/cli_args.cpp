@@ -150,8 +150,6 @@ const Option* OptionOf(const Command& command, const std::string& word) {
   return nullptr;
 }
 
-constexpr const char* kNumberForms = "(decimal 4096, hexadecimal 0x1000, or 4k, 2M, 4MB)";
-
 // Upper-case hexadecimal digits of any 64-bit value, without leading zeros.
 std::string HexDigits(uint64_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -162,32 +160,42 @@ std::string HexDigits(uint64_t value) {
 
 // A number no larger than `max` for `what`; sets `error` when the text is
 // not one.
-std::optional<uint64_t> Number(const std::string& text, const std::string& what, uint64_t max, std::string& error) {
+std::optional<uint64_t> Number(const std::string& text, const std::string& what, uint64_t max, Message& error) {
   const bool byte = max == 0xFF;
   const auto number = ParseNumber(text, /*sizes=*/!byte);
   if (!number) {
-    error = "'" + text + "' is not a number for " + what + " " +
-            (byte ? "(decimal 255 or hexadecimal 0xFF)" : kNumberForms);
+    error = byte ? Message("“{}”不是 {} 可用的数字（十进制 255 或十六进制 0xFF）。", text, what)
+                 : Message("“{}”不是 {} 可用的数字（十进制 4096、十六进制 0x1000，或 4k、2M、4MB）。", text, what);
     return std::nullopt;
   }
   if (*number > max) {
-    error = "'" + text + "' is out of range for " + what + " " +
-            (byte ? "(a byte: 0 to 255, 0x00 to 0xFF)" : "(at most 0x" + HexDigits(max) + ")");
+    error = byte ? Message("“{}”超出了 {} 的范围（一个字节：0 到 255，0x00 到 0xFF）。", text, what)
+                 : Message("“{}”超出了 {} 的范围（最多 0x{}）。", text, what, HexDigits(max));
     return std::nullopt;
   }
   return number;
+}
+
+// "a, b or c" in the user's language; with `commas` false "a or b or c".
+MessagePart Alternatives(const std::vector<std::string>& words, bool commas) {
+  MessagePart listed = words.front();
+  for (size_t i = 1; i < words.size(); ++i) {
+    const bool last = i + 1 == words.size();
+    listed = Message(commas && !last ? "{}、{}" : "{} 或 {}", std::move(listed), words[i]);
+  }
+  return listed;
 }
 
 bool IsNumber(const std::string& word) { return ParseNumber(word, true).has_value(); }
 
 // Puts an option's value where its row says; false with `error` set when
 // the value does not fit.
-bool Store(Arguments& a, const Option& o, const std::string& value, std::string& error) {
+bool Store(Arguments& a, const Option& o, const std::string& value, Message& error) {
   struct Visitor {
     Arguments& a;
     const Option& o;
     const std::string& value;
-    std::string& error;
+    Message& error;
     std::optional<uint64_t> number(uint64_t largest) const {
       return Number(value, o.name, o.max ? o.max : largest, error);
     }
@@ -214,7 +222,7 @@ bool Store(Arguments& a, const Option& o, const std::string& value, std::string&
       char* end = nullptr;
       const double seconds = std::strtod(value.c_str(), &end);
       if (value.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e9) {
-        error = "'" + value + "' is not a number of seconds for " + o.name;
+        error = Message("“{}”不是 {} 可用的秒数。", value, o.name);
         return false;
       }
       a.*field = seconds;
@@ -222,7 +230,7 @@ bool Store(Arguments& a, const Option& o, const std::string& value, std::string&
     }
     bool operator()(std::string Arguments::*field) const {
       if (value.empty()) {
-        error = "the path given to " + o.name + " is empty";
+        error = Message("给 {} 的路径为空。", o.name);
         return false;
       }
       a.*field = value;
@@ -231,7 +239,7 @@ bool Store(Arguments& a, const Option& o, const std::string& value, std::string&
     bool operator()(std::optional<ImageFormat> Arguments::*field) const {
       const OutputFormat* format = OutputFormatNamed(value);
       if (!format) {
-        error = "'" + value + "' is not a format (" + Joined(FormatWords(false), ", ", " or ") + ") for " + o.name;
+        error = Message("“{}”不是 {} 可用的格式（{}）。", value, o.name, Alternatives(FormatWords(false), true));
         return false;
       }
       a.*field = format->format;
@@ -244,30 +252,33 @@ bool Store(Arguments& a, const Option& o, const std::string& value, std::string&
 // The operands of a merge without CONFIG: each FILE locked at the OFFSET
 // before it, if any.
 bool SourceOperands(const std::vector<std::string>& operands, std::vector<SourceOperand>& sources,
-                    std::string& error) {
+                    Message& error) {
   std::optional<uint32_t> offset;
   for (const std::string& word : operands) {
     if (IsNumber(word)) {
       // "2m" beside a file named 2m: which was meant cannot be told.
       if (KindOf(word) != FileKind::Missing) {
-        error = "'" + word + "' is an offset here, but a file of that name is in this folder: write ./" + word +
-                " for the file, or the offset in another form (0x" + HexDigits(*ParseNumber(word, true)) + ")";
+        error = Message("“{}”在这里是偏移量，但此文件夹中有同名文件：文件请写成 ./{}，偏移量请换一种写法（0x{}）。",
+                        word, word, HexDigits(*ParseNumber(word, true)));
         return false;
       }
       if (offset) {
-        error = "two offsets in a row: '" + word + "' follows another offset, not a file";
+        error = Message("连续两个偏移量：“{}”前面是另一个偏移量，不是文件。", word);
         return false;
       }
-      const auto number = Number(word, "an offset", UINT32_MAX, error);
-      if (!number) return false;
-      offset = static_cast<uint32_t>(*number);
+      const uint64_t number = *ParseNumber(word, true);
+      if (number > UINT32_MAX) {
+        error = Message("偏移量“{}”超出范围（最多 0xFFFFFFFF）。", word);
+        return false;
+      }
+      offset = static_cast<uint32_t>(number);
       continue;
     }
     sources.push_back({offset, word});
     offset.reset();
   }
   if (offset) {
-    error = "the offset '" + operands.back() + "' has no file after it";
+    error = Message("偏移量“{}”后面没有文件。", operands.back());
     return false;
   }
   return true;
@@ -485,10 +496,10 @@ std::optional<uint64_t> ParseNumber(const std::string& text, bool sizes) {
   return value * unit;
 }
 
-std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string& error) {
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, Message& error) {
   Arguments a;
   if (args.empty()) {
-    error = "no command given";
+    error = Message("没有给出命令。");
     return std::nullopt;
   }
   if (args[0] == "--version") {
@@ -502,7 +513,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
   }
   const Command* command = CommandNamed(args[0]);
   if (!command) {
-    error = "unknown command '" + args[0] + "'";
+    error = Message("未知命令“{}”。", args[0]);
     return std::nullopt;
   }
   a.command = command->name;
@@ -528,7 +539,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     }
     const Option* option = OptionOf(*command, typed);
     if (!option) {
-      error = "'" + a.command + "' does not take the option '" + typed + "'";
+      error = Message("命令 {} 没有选项 {}。", a.command, typed);
       return std::nullopt;
     }
     if (option->name == "--help") {
@@ -537,12 +548,12 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     }
     // Taking the last of two would hide a mistake in a script.
     if (given.count(option->name)) {
-      error = "the option '" + typed + "' is given twice";
+      error = Message("选项 {} 只能给出一次。", typed);
       return std::nullopt;
     }
     const bool flag = std::holds_alternative<bool Arguments::*>(option->target);
     if (flag && inlineValue) {
-      error = "the option '" + typed + "' takes no value";
+      error = Message("选项 {} 不带值。", typed);
       return std::nullopt;
     }
     std::string value;
@@ -551,7 +562,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
     } else if (!flag && i + 1 < args.size()) {
       value = args[++i];
     } else if (!flag) {
-      error = "the option '" + typed + "' needs a value";
+      error = Message("选项 {} 需要一个值。", typed);
       return std::nullopt;
     }
     if (!Store(a, *option, value, error)) return std::nullopt;
@@ -559,7 +570,7 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
   }
 
   if (a.strict && a.allowOverlap) {
-    error = "--strict and --allow-overlap contradict each other";
+    error = Message("--strict 与 --allow-overlap 互相矛盾。");
     return std::nullopt;
   }
   if (a.command == "merge") {
@@ -571,24 +582,24 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
       return std::nullopt;
     }
     if (operands.empty()) {
-      error = "'merge' needs a configuration file or files to merge";
+      error = Message("merge 需要一个配置文件或要合并的文件。");
       return std::nullopt;
     }
   } else {
     if (operands.empty()) {
-      error = "'" + a.command + "' needs a configuration file";
+      error = Message("{} 需要一个配置文件。", a.command);
       return std::nullopt;
     }
     a.config = operands[0];
     operands.erase(operands.begin());
     if (a.command == "add") {
       if (operands.empty()) {
-        error = "'add' needs at least one file";
+        error = Message("add 至少需要一个文件。");
         return std::nullopt;
       }
       a.files = std::move(operands);
     } else if (!operands.empty()) {
-      error = "unexpected operand '" + operands[0] + "'";
+      error = Message("多余的操作数“{}”。", operands[0]);
       return std::nullopt;
     }
   }
@@ -598,26 +609,25 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, st
   for (std::string& file : a.files) file = WholeName(file);
   for (SourceOperand& source : a.sources) source.path = WholeName(source.path);
   if (a.command == "merge" && a.target.empty()) {
-    error = "'merge' needs a target: -o TARGET";
+    error = Message("merge 需要目标文件：-o TARGET。");
     return std::nullopt;
   }
   if (a.command == "map" && a.target.empty()) {
-    error = "'map' needs a target: -o MAP.svg";
+    error = Message("map 需要目标文件：-o MAP.svg。");
     return std::nullopt;
   }
   if (a.command == "merge") {
     a.format = a.formatGiven ? *a.formatGiven : FormatOfTargetName(a.target);
     if (!OutputFormatOf(a.format).makeWriter && a.sparse) {
-      error = std::string("'--sparse' needs hex records: a ") +
-              Joined(FormatWords(true, true), " or ", " or ") + " target, or --format " +
-              Joined(FormatWords(true), " or ", " or ");
+      error = Message("--sparse 需要十六进制记录：目标文件为 {}，或给出 --format {}。",
+                      Alternatives(FormatWords(true, true), false), Alternatives(FormatWords(true), false));
       return std::nullopt;
     }
     // With a base, --pad-to is the address the image ends at.
     if (a.padEnd) {
       const uint64_t base = a.base.value_or(0);
       if (*a.padEnd < base) {
-        error = "--pad-to '" + given["--pad-to"] + "' is below --base: with --base it is the address the image ends at";
+        error = Message("--pad-to “{}”低于 --base：给出 --base 时，它是映像结束的地址。", given["--pad-to"]);
         return std::nullopt;
       }
       a.padTo = *a.padEnd - base;

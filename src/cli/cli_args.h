@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "language/message.h"
 #include "records/output_formats.h"
 
 namespace quarvel::cli {
@@ -74,7 +75,7 @@ struct Option {
 std::span<const Option> Options();
 
 // Parses argv[1..]. On a usage error returns nullopt and sets `error`.
-std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, std::string& error);
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& args, Message& error);
 
 // The number a command-line value gives: "0x"/"0X" and hexadecimal digits,
 // or decimal digits; with `sizes`, a "k", "K", "kB", "KB" or "KiB" (x1024)

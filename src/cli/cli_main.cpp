@@ -382,11 +382,11 @@ int List(const Arguments& a) {
 }  // namespace
 
 int Main(const std::vector<std::string>& args) {
-  std::string error;
+  Message error;
   auto parsed = ParseArguments(args, error);
   if (!parsed) {
-    Fail(Message(kMsgAsItIs, error));
-    std::cerr << "Try 'quarvel-cli --help'.\n";
+    Fail(error);
+    std::cerr << Worded(Message("请用 'quarvel-cli --help' 查看用法。")) << '\n';
     return kExitUsage;
   }
   const Arguments& a = *parsed;

@@ -55,8 +55,8 @@ TEST_F(CliTest, NumbersReadAsOtherImageToolsReadThem) {
   };
   const auto refused = [&](const CliRun& r, const std::string& text, const std::string& what, int64_t value) {
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_EQ(r.err.rfind("quarvel-cli: '" + text + "' is " +
-                              (value == kTooLarge ? "out of range for " : "not a number for ") + what,
+    EXPECT_EQ(r.err.rfind("quarvel-cli: “" + text + "”" +
+                              (value == kTooLarge ? "超出了 " + what + " 的范围" : "不是 " + what + " 可用的数字"),
                           0),
               0u)
         << r.err;
@@ -133,7 +133,11 @@ TEST_F(CliTest, NumbersReadAsOtherImageToolsReadThem) {
     CliRun r = Cli({"merge", cfg, "-o", Path("t.bin"), "--fill", c.fill});
     if (c.byte < 0) {
       EXPECT_EQ(r.exitCode, 2);
-      EXPECT_NE(r.err.find("for --fill"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.rfind("quarvel-cli: “" + c.fill + "”" +
+                                (c.fill == "1k" || c.fill == "ff" ? "不是 --fill 可用的数字" : "超出了 --fill 的范围"),
+                            0),
+                0u)
+          << r.err;
       EXPECT_FALSE(fs::exists(Path("t.bin")));
       continue;
     }
@@ -151,8 +155,8 @@ TEST_F(CliTest, AnOperandLikeANumberIsAnOffset) {
   workingDir = dir_;
   CliRun both = Cli({"merge", "-o", "t.bin", "2m", "a.bin"});
   EXPECT_EQ(both.exitCode, 2);
-  EXPECT_EQ(both.err, "quarvel-cli: '2m' is an offset here, but a file of that name is in this folder: write ./2m "
-                      "for the file, or the offset in another form (0x200000)\nTry 'quarvel-cli --help'.\n");
+  EXPECT_EQ(both.err, "quarvel-cli: “2m”在这里是偏移量，但此文件夹中有同名文件：文件请写成 ./2m，"
+                      "偏移量请换一种写法（0x200000）。\n请用 'quarvel-cli --help' 查看用法。\n");
   EXPECT_FALSE(fs::exists(Path("t.bin")));
   ASSERT_EQ(Cli({"merge", "-o", "t.bin", "./2m", "a.bin"}).exitCode, 0);
   EXPECT_EQ(ReadAll(Path("t.bin")), std::string(8, 'M') + std::string(0x10, 'A'));
@@ -194,8 +198,8 @@ TEST_F(CliTest, OverlapFailsUnlessAllowed) {
       {{}, 1, "quarvel-cli: " + pair},
       {{"--strict"}, 1, "quarvel-cli: " + pair},
       {{"--allow-overlap"}, 0, "quarvel-cli: 警告：" + pair},
-      {{"--allow-overlap", "--strict"}, 2, "quarvel-cli: --strict and --allow-overlap contradict each other\n"
-                                           "Try 'quarvel-cli --help'.\n"},
+      {{"--allow-overlap", "--strict"}, 2, "quarvel-cli: --strict 与 --allow-overlap 互相矛盾。\n"
+                                           "请用 'quarvel-cli --help' 查看用法。\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.options));
@@ -323,9 +327,9 @@ TEST_F(CliTest, FilesMergeWithoutAProjectFile) {
     int exitCode;
     std::string err;
   } refused[] = {
-      {{"merge", "-o", "x.bin", "0x10", "boot.bin", "0x20"}, 2, "the offset '0x20' has no file after it"},
-      {{"merge", "-o", "x.bin", "0x10", "0x20", "boot.bin"}, 2, "two offsets in a row"},
-      {{"merge", "-o", "x.bin", "4294967296", "boot.bin"}, 2, "'4294967296' is out of range for an offset"},
+      {{"merge", "-o", "x.bin", "0x10", "boot.bin", "0x20"}, 2, "偏移量“0x20”后面没有文件。"},
+      {{"merge", "-o", "x.bin", "0x10", "0x20", "boot.bin"}, 2, "连续两个偏移量：“0x20”前面是另一个偏移量"},
+      {{"merge", "-o", "x.bin", "4294967296", "boot.bin"}, 2, "偏移量“4294967296”超出范围（最多 0xFFFFFFFF）。"},
       {{"merge", "p.Cfg", "-o", "x.bin", "--save-config", "y.Cfg"}, 2, "--save-config 只能与要合并的文件一起使用"},
       {{"merge", "-o", "x.bin", "0", "boot.bin", "0x40", "gone.bin", "/dev/zero"}, 1,
        "添加的文件不存在！ gone.bin\nquarvel-cli: 添加的文件\"/dev/zero\"是设备"},

@@ -87,6 +87,43 @@ TEST_F(CliLanguageTest, TheEnvironmentChoosesTheLanguage) {
   }
 }
 
+// Usage errors and the hint after them are in the user's language; the
+// values typed, and the parts that are lists of names, are shown as typed.
+TEST_F(CliLanguageTest, UsageErrorsSpeakTheUsersLanguage) {
+  const std::string config = Path("p.Cfg"), target = Path("t.bin");
+  const struct {
+    std::vector<std::string> args;
+    std::string zh, en;
+  } cases[] = {
+      {{"list", config, "--insert"}, "命令 list 没有选项 --insert。", "'list' does not take the option '--insert'"},
+      {{"merge", config, "-o", target, "--fill", "0x1EE"},
+       "“0x1EE”超出了 --fill 的范围（一个字节：0 到 255，0x00 到 0xFF）。",
+       "'0x1EE' is out of range for --fill (a byte: 0 to 255, 0x00 to 0xFF)"},
+      {{"merge", config, "-o", target, "--format", "elf"}, "“elf”不是 --format 可用的格式（bin、ihex 或 srec）。",
+       "'elf' is not a format (bin, ihex or srec) for --format"},
+      {{"merge", config, "-o", target, "--sparse"},
+       "--sparse 需要十六进制记录：目标文件为 .hex 或 .srec，或给出 --format ihex 或 srec。",
+       "'--sparse' needs hex records: a .hex or .srec target, or --format ihex or srec"},
+      {{"frobnicate"}, "未知命令“frobnicate”。", "unknown command 'frobnicate'"},
+  };
+  for (const char* language : {"zh", "en"}) {
+    UseEnvironment({language, nullptr, nullptr, nullptr});
+    const bool english = language == std::string("en");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(language) + " " + c.args[0]);
+      const CliRun r = Cli(c.args);
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.err, "quarvel-cli: " + (english ? c.en : c.zh) + "\n" +
+                           (english ? "Try 'quarvel-cli --help'.\n" : "请用 'quarvel-cli --help' 查看用法。\n"));
+      if (english) {
+        EXPECT_FALSE(HasChinese(r.err)) << r.err;
+      }
+    }
+  }
+  EXPECT_FALSE(fs::exists(config));
+  EXPECT_FALSE(fs::exists(target));
+}
+
 // What other programs read does not change with the language: the report,
 // the .Cfg a command saves and the JSON summary.
 TEST_F(CliLanguageTest, FilesAndJsonAreTheSameInEveryLanguage) {

@@ -85,19 +85,19 @@ TEST_F(CliTest, RepeatedOptionsAreUsageErrors) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"merge", cfg, "-o", Path("t.bin"), "-o", Path("u.bin")}, "the option '-o' is given twice"},
-      {{"merge", cfg, "-o", Path("t.bin"), "--output=" + Path("u.bin")}, "the option '--output' is given twice"},
-      {{"merge", cfg, "-o", Path("t.bin"), "--fill", "0", "--fill", "0"}, "the option '--fill' is given twice"},
-      {{"merge", cfg, "-o", Path("t.bin"), "--insert", "--insert"}, "the option '--insert' is given twice"},
-      {{"add", cfg, "--offset", "0", "--offset=16", a}, "the option '--offset' is given twice"},
-      {{"map", cfg, "-o", Path("m.svg"), "--output", Path("n.svg")}, "the option '--output' is given twice"},
-      {{"list", cfg, "--json", "--json"}, "the option '--json' is given twice"},
+      {{"merge", cfg, "-o", Path("t.bin"), "-o", Path("u.bin")}, "选项 -o 只能给出一次。"},
+      {{"merge", cfg, "-o", Path("t.bin"), "--output=" + Path("u.bin")}, "选项 --output 只能给出一次。"},
+      {{"merge", cfg, "-o", Path("t.bin"), "--fill", "0", "--fill", "0"}, "选项 --fill 只能给出一次。"},
+      {{"merge", cfg, "-o", Path("t.bin"), "--insert", "--insert"}, "选项 --insert 只能给出一次。"},
+      {{"add", cfg, "--offset", "0", "--offset=16", a}, "选项 --offset 只能给出一次。"},
+      {{"map", cfg, "-o", Path("m.svg"), "--output", Path("n.svg")}, "选项 --output 只能给出一次。"},
+      {{"list", cfg, "--json", "--json"}, "选项 --json 只能给出一次。"},
   };
   const std::string before = ReadAll(cfg);
   for (const auto& c : cases) {
     CliRun r = Cli(c.args);
     EXPECT_EQ(r.exitCode, 2) << c.err;
-    EXPECT_EQ(r.err, "quarvel-cli: " + c.err + "\nTry 'quarvel-cli --help'.\n");
+    EXPECT_EQ(r.err, "quarvel-cli: " + c.err + "\n请用 'quarvel-cli --help' 查看用法。\n");
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(ReadAll(cfg), before);
