@@ -58,7 +58,9 @@ void RunOffThread(const std::function<void()>& work) {
   QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit,
                    Qt::QueuedConnection);
   // Only a dialog to look at: the reading cannot be stopped half-way, and
-  // the input that waits is dropped with the rest.
+  // the input that waits is dropped with the rest. It need not be modal,
+  // since no input reaches the window meanwhile, and is not: a question the
+  // command asks next is then the one modal box on the screen.
   std::unique_ptr<QProgressDialog> dialog;
   QTimer delay;
   delay.setSingleShot(true);
@@ -68,7 +70,6 @@ void RunOffThread(const std::function<void()>& work) {
         QCoreApplication::translate("quarvel::RunOffThread", kReading), QString(), 0, 0, owner);
     if (owner) dialog->setWindowTitle(owner->windowTitle());
     dialog->setCancelButton(nullptr);
-    dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setMinimumDuration(0);
     dialog->show();
   });

@@ -347,7 +347,9 @@ class MergeCommandTest : public QObject {
       // Cancelled before the check, so that a failed check cannot leave the
       // merge waiting for the lock for good.
       const QString label = progress->labelText();
-      progress->findChild<QPushButton*>()->click();
+      QPushButton* cancel = progress->findChild<QPushButton*>();
+      QVERIFY(cancel);
+      cancel->click();
       QCOMPARE(label, QStringLiteral("等待同一文件夹中的另一个合并……"));
     });
     form_->acMerge->trigger();
