@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the benchmarks share around the timed work: their work folders, a
 // file's text, a program started with its output in files, and a failure

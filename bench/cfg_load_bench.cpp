@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads generated configuration files of about N MiB through LoadCfgFile and
 // prints the peak resident memory each load adds, as a ratio to the file size
 // and to a baseline measured in the same process: reading the same file's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built quarvel-cli on 100 generated source files (more than
 // 512 MiB, locked files leaving holes) as a build pipeline would, and times
 // it against `cat` of the same files, both as subprocesses of this run with

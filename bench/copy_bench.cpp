@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the built quarvel-cli moves file bytes into an image against the
 // faster of `cat` of the same files (the kernel's own copy) and a plain
 // 1 MiB read and write copy, each a subprocess of this run with the page

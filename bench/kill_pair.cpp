@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kills `quarvel-cli merge` with SIGKILL around the moment it replaces the
 // image and its report, 30 times, and sorts what is left: both old, both
 // new, or a split pair (the new image beside the old report or the

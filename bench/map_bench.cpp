@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `quarvel-cli map` against `quarvel-cli list` of the same project: both
 // read the .Cfg and every file's size and rebuild the addresses; map also
 // lays the map out and writes it. 16384 rows of real files (every eighth

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window costs with the memory map window open against closed:
 // CPU time of a burst of 30 arrow-key presses at the keyboard's repeat rate,
 // of 10 quick lock toggles by double-click and of 30 offsets typed into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Merges 100 generated source files (more than 512 MiB, with gaps) through
 // the core and compares the wall time with a plain sequential copy of the
 // same bytes made in the same process: read every file, write it to one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the address rebuild on 2048 and on 16384 rows in which every locked
 // row climbs: empty locked files, all at one offset, as a hand-made
 // configuration may list them. Eight times the rows should take about ten

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hex record output against its yardsticks, in one run, pinned to one core:
 // sparse records of two 1 KiB files 1 GiB apart and of 100 files of 1-4 KiB
 // spread over 4 GiB, made by quarvel-cli and by srec_cat (their data compared

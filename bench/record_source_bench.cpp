@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX sources whose cost is in their records rather than their bytes:
 // 16-byte records in shuffled order (4 MiB) and one-byte records at every
 // other address (14 MiB). Each is merged by quarvel-cli into a binary image

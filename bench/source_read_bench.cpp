@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a 64 MiB Intel HEX file (about 28 MiB of data in 32-byte records,
 // crossing 64 KiB segments, with a few holes) into a binary image, and times
 // it against srec_cat converting the same file to binary, both with the page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the windows as a user sees them, for looking at a change and
 // for the README: the main window with rows, and the memory map window with
 // 3, 20 and 60 files. Writes PNG files into the folder given (default: the

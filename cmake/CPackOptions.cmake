@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack before it packs, on the machine that packs: refuses a build
 # tree made without optimisation, and declares the linked libraries by hand
 # where dpkg-shlibdeps (package dpkg-dev) is not there to find them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes quarvel-cli's manual page from the built program's own --help texts,
 # so the page lists every command and option the program has:
 #   cmake -DCLI=... -DHELP2MAN=... -DVERSION=... -DOUT=quarvel-cli.1.gz -P CliManPage.cmake

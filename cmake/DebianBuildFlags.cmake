@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian's hardening flags for an optimised build on a Debian system: stack
 # protector, fortified library calls, format checks, read-only relocations
 # and immediate binding, as dpkg-buildflags hands them to every package.

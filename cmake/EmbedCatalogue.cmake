@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a compiled message catalogue (.mo) as a C++ byte array:
 #   cmake -DIN=en.mo -DOUT=english_catalogue_data.cpp -P EmbedCatalogue.cmake
 file(READ "${IN}" hex HEX)

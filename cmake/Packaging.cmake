@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in a build tree packs what `cmake --install`
 # puts in place (both programs, the .desktop entry, the icon, the manual pages,
 # the copyright file and the changelog) and declares what the window needs at

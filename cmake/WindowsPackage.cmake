@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What is handed out for Windows: quarvel.exe beside quarvel-cli.exe, both
 # without their debug information, a short read-me with Windows line ends and
 # the licence texts (Quarvel's, and Qt's with those of the libraries Qt

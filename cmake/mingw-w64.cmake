@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the core and quarvel-cli for 64-bit Windows with Debian's
 # mingw-w64 (the POSIX-threads flavour, which has std::thread and
 # std::mutex). Programs run here under Wine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cfg_fuzz_check.h"
 
 #include <vector>

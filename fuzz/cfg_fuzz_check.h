@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the configuration reader must hold for any input; shared by the
 // fuzzer and the tests that replay its corpus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Intel HEX, S-record and ELF readers must hold for any input;
 // shared by their fuzzers and the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for one source reader, chosen when it is built:
 // QUARVEL_FUZZ_FORMAT is IntelHex, SRecord or Elf.
 #include <cstdint>

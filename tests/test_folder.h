@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh folder of its own for each test, under the system's temporary
 // folder, and file names in it as the UTF-8 texts the core takes.

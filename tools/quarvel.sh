@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a Debian 12 machine, builds Quarvel and then runs it or its tests.
 #   tools/quarvel.sh run     install what is missing, build, start the window
 #   tools/quarvel.sh test    install what is missing, build, run every test

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the static Qt for Windows the window is cross-built with, from
 # Debian's own qt6-base source, once per source version, into a cache outside
 # the clone; prints the cache's prefix. A later run finds it there and builds

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints deb-src entries for the Debian archives this machine installs its
 # packages from (main and security, as its deb entries name them), so that
 # `apt-get source` fetches sources of exactly the versions installed here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Offsets for unlocked source files, the overlap test of locked ones, and the
 // rebuild that puts the table into address order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rebuild into address order. Its climb pass runs on row records with
 // one running walk state instead of walking the table after every climb, and
 // the table is written once at the end, so tens of thousands of climbing rows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rebuild behind RebuildAddresses, with the way it reorders the table
 // open to choice so tests can drive both ways.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The running state of one address walk down the table, shared by the walk
 // over the table's cells and the rebuild's walk over row records, so both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the automatic configuration file lives. Beside a program in a build
 // tree or an unpacked folder while that folder can be written; an installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A path from the window as the core takes it: the system's own bytes for a
 // file name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fonts of the window. The design fonts (Tahoma, Arial) are asked for first,
 // then faces with their advance widths where they are missing, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file name editor: a line edit with an ellipsis button at its right end
 // that asks for a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One shared open or save dialog object. Every command sets file name,
 // filter, default extension and title right before Execute(); the object

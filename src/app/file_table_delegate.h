@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Draws and edits the file table's cells from what the model says of each:
 // shown text, alignment, text colour, image, how a long text is shortened,

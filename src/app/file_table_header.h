@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file table's header row: fixed cells with the design's gradient, bold
 // font and the model's header alignment. Presses and double-clicks on it are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Qt face of the file table, and the one place that says how each column
 // is shown and edited: shown text, alignment, text colour, image, how a long

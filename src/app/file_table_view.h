@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The grid that shows the file table: fixed header row and index column,
 // whole-row or single-cell selection, in-place editors, row dragging by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the file table's cells and header are drawn: the design's colours and
 // fonts, the gradient of fixed cells, the lines between cells and one line of

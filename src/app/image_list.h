@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five 18 x 18 cell images of the file table, in their fixed order:
 // 0 open padlock, 1 closed padlock, 2 up arrow, 3 down arrow, 4 red cross.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window. Handler and method names follow the program's own design
 // vocabulary: each handler is a few lines that call the core.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Paints a laid-out memory map (memory_map_scene.h) with QPainter: the
 // window's own output of the layout `quarvel-cli map` writes as SVG. Texts

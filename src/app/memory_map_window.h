@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory map window: the map `quarvel-cli map` writes, painted from a
 // rebuilt copy of the main window's table and redrawn as that table, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A merge run on a thread of its own while the window waits for it. The
 // window keeps painting and its timers keep firing; the user's input waits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's warning and error boxes: modal, owned by the main window,
 // one OK button, the message and, where a file operation failed, its reason.

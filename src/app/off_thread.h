@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Work the window waits for without doing it on its own thread: the work runs
 // on a thread of its own while the window's event loop goes on (it paints,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The style of the file table's scroll bar: the application's style with the
 // bar as wide as the design says.

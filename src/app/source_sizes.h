@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sizes of the table's source files, read on a thread of their own so a
 // slow or hung disk leaves the window painting; the address assignment then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command-line words of quarvel-cli: one command, its options and its
 // operands, all read from one table of commands and one of options, from

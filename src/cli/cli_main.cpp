@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-cli: the window's project files, rebuilt and merged from a
 // terminal or a build pipeline with the same core and the same bytes.
 

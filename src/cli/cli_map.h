@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // quarvel-cli map: the memory map of a configuration written as an SVG file,
 // with the same refusals as a merge target.

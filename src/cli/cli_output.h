@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How quarvel-cli prints a list, texts exactly as the table shows them, the
 // summary of a merge for a build log, and a failure with its reason.

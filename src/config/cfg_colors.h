@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The named colours of configuration files. A colour with a name is stored
 // as that name; any other value as a plain integer.

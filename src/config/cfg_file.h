@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Configuration files on disk. Neither function throws; a failure is the
 // result false with the file and the reason in words, and the caller decides

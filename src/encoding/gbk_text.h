@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Code page 936 (GBK) at the edges where bytes are fixed: the allocation
 // report and 8-bit texts of configuration files. In memory every text is

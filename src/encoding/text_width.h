@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How wide a text comes out, estimated from its characters alone without a
 // font, and the text shortened in its middle to fit a width: for drawings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Well-formed UTF-8 as Unicode defines it (no overlong forms, no surrogates,
 // nothing above U+10FFFF): stepping through bytes that may not be UTF-8,

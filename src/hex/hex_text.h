@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one rule by which offsets, sizes and the fill value are read from text
 // and written as text.

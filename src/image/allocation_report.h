@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The allocation report: a GBK text file beside the target image listing
 // every row with its position, path, length, offset and lock flag. Field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Gap fills and source copies in pieces, so memory stays the same whatever
 // the size of a file or a gap: source blocks shared with the image where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The common CRC-32 (zlib, Ethernet, gzip) of bytes as they stream past:
 // folded with carry-less multiplication where the processor has it, since

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The processor's fast part of the CRC-32, one implementation per processor
 // family: folds what it can of the bytes' start into `crc` and says how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Size, CRC-32 and SHA-256 of an image's bytes, taken as they stream past or
 // while the image is still being written, for release notes and build logs.

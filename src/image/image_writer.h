@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes the target image (raw bytes or hex records) and its allocation
 // report from the file table, as the table stands: every row's source at its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What stopped a merge, as data the merge hands back (which step failed, on
 // which file or row, with the system's error), and the words front ends

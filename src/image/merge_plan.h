@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The merge plan: worked out once from a copy of the table's rows, it says
 // every write the merge makes, what the image finally holds where, what each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A merge worked out before anything is written, once, for both front ends:
 // every source read (one scan each), the plan, and what the image would not

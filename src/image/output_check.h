@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an output of ours (target image, report, memory map) may replace:
 // never a listed source, a configuration file, a folder or special file, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A merge written as hex records, made straight from the plan: each stretch
 // of the image read from where it comes from (a source, the fill byte), so

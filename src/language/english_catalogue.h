@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // po/en.po as msgfmt compiled it, built into the program at build time so
 // that a build tree, an unpacked folder and a single .exe all carry it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The words for why a file operation failed, from its errno value or one of
 // platform/file_access.h's own: every layer that opens files names the

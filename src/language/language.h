@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The language texts are shown in: Simplified Chinese, the program's own, or
 // English from the catalogue built into the program (po/en.po); messages

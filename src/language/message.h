@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the core tells a person, as data: which message, and its parts. The
 // core returns a Message, never a finished sentence; each front end words

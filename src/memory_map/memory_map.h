@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory map: the merge plan of a copy of the table rebuilt in memory,
 // as the drawing reads it: each file with its row, what the image holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory map laid out once for every way of showing it: boxes, texts,
 // leader lines and hatching in drawing units, with the grouping and hover

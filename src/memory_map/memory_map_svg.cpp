@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory_map/memory_map_svg.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory map drawn as an SVG document: the laid-out map of
 // memory_map_scene.h written as text, for the terminal's map file.

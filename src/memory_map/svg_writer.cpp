@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory_map/svg_writer.h"
 
 #include "encoding/utf8_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing SVG documents as text: elements with escaped attributes and
 // content, and numbers as drawings need them, the same bytes on every system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operating system's file services the core reads and writes through:
 // sources opened shared for reading, lengths and kinds of files, reads and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Blocks shared between two open files by the file system itself (a
 // reflink on XFS and btrfs): the image then holds the source's bytes without

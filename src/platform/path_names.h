@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Path syntax of the system: where a path's file name begins, where its root
 // ends, which characters separate folders, and the process's current folder.

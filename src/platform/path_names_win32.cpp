@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/path_names.h"
 
 #include "platform/win32_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every system shares of putting output files in place: the order of
 // the steps for one file and for a pair, and which of them is undone when
 // the second file of a pair fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Output files written where nobody sees them and put in place only once
 // they are complete: unnamed where the file system allows it, a hidden

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output files on Linux: unnamed until complete (O_TMPFILE), a pair swapped
 // into place without waiting on the disk (renameat2), and folder locks.
 #include "platform/pending_file.h"

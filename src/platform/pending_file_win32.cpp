@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output files on Windows: hidden names marked to go when the program ends,
 // the system's replace for a pair, and folder locks as named mutexes.
 #include "platform/pending_file.h"

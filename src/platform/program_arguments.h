@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A command-line program's arguments and output text as UTF-8, whatever
 // form the system hands them over and shows them in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SHA-256 from the system's cryptography library (libcrypto here, CNG on
 // Windows), fed as bytes stream past.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system's text conversions: code page 936 (GBK) to and from UTF-8, and
 // UTF-8 to UTF-16. Whatever cannot be converted is replaced unit by unit, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How far one character reaches in UTF-8 and in code page 936 bytes, for the
 // conversions that replace what they cannot convert one character at a time.

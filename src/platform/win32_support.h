@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the Win32 implementations: UTF-8 paths to the wide strings the
 // system takes and back, and the system's error codes as errno values.

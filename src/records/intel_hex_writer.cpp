@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "records/intel_hex_writer.h"
 
 namespace quarvel {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Intel HEX records of an image: 16-byte data records with 16-bit addresses,
 // an extended linear address record wherever the upper 16 bits change, a

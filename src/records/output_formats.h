@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The formats a merge writes an image in, in one table: the word --format
 // takes, the target extensions that choose it, the words --help uses for it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text the record writers share: record lines of hex digit pairs with
 // their check byte, built straight into one buffer that goes to the sink

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every record format's writer does: an image's bytes go in at their
 // addresses, finished text goes out through a sink. Each format is a class of

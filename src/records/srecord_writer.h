@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Motorola S-records of an image: an S0 header holding the target's name, S3
 // data records with 32-bit addresses and an S7 record with the start address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ELF files as flash programmers load them: the file bytes of every PT_LOAD
 // segment at its physical address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/intel_hex_reader.h"
 
 #include "records/output_formats.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Intel HEX sources: data records under 02 and 04 base records, 03 and 05
 // start addresses, refused where readers would take the file differently.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sources that are not raw bytes: Intel HEX, S-record and ELF files read as
 // the memory image they describe, data at addresses with holes between.

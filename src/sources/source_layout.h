@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a listed file is read, decided from its name and its content each
 // time it is read: as the data of an Intel HEX, S-record or ELF file laid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One reader per source format behind one interface: the extensions that
 // name the format, whether a file's content is the format, and the scan that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // S-record sources: S1, S2 and S3 data, S5 and S6 counts of any width, the
 // start address of S7, S8 and S9.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Intel HEX and S-record text: reading a file line by line, one record of a
 // line, and the scan both formats share; each format's own rules live in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Adding source files to the table: the limit, the existence test, reuse of
 // the blank row and the new row's cells. The caller shows the refusals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cell text colours, kept in the encoding the configuration files use:
 // plain colours are 0x00BBGGRR, 0xFF0000nn is system colour nn.

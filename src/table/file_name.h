@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File names as the system hands them over (any bytes but "/" and NUL):
 // which ones the table takes and our outputs may have, and a printable form

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file table: the one store of the source file list. Row 0 is the header
 // row; every data row is one source file. Each cell owns its text, its text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "table/source_file.h"
 
 #include "platform/file_access.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a listed file name leads. A relative name in a list is read from the
 // folder of the configuration file the list belongs to, so a project keeps

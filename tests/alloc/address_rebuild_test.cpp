@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RebuildAddresses against the rebuild it replaced, which walked the whole
 // table again after every climb of a locked row: generated tables must come
 // out cell for cell the same, stops included, and a view must see the rows

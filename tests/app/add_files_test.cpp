@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding source files: the add button, the browse dialog, drops of file URLs
 // on the window, the limit of 100 files and the refusals.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "重建地址" and "恢复序号" on the real main window: files on disk, rows added
 // with the add button, the insert type chosen in its box, and the overlap
 // warning answered like a user would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the automatic configuration file goes: beside the program when the
 // program's folder is writable for the user running it and the program is
 // not installed, else in the user's configuration folder. Writability is

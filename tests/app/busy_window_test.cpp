@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window while it works: clicks a user makes on a window that looks
 // busy are dropped, not carried out once the work is done. The clicks are real X input (xdotool on the
 // test's display), queued by the system as a user's would be.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A list built in the window and saved as a .Cfg must give the same image
 // and the same report whether it is merged with the window's "合并" command
 // or with quarvel-cli in a build pipeline.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A project made with quarvel-cli in a terminal, opened and merged in the
 // window started from another folder, and the questions and warnings the
 // window's merge asks before it writes an image the user may not mean.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration commands and the automatic configuration on the real
 // window: real file dialogs and message boxes answered from a timer, real
 // files on disk. The automatic file of this test program is its own path

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A failure that escapes a handler is shown in the error box and the program
 // goes on.
 

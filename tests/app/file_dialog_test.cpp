@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared open and save dialog objects: the questions before creating or
 // overwriting a file, the remembered filter entry and the default extension.
 

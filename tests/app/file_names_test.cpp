@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names on the real window: names beyond code page 936 dropped, saved
 // and opened again (through the dialogs and the automatic configuration),
 // and names that are not UTF-8 or hold control characters refused.

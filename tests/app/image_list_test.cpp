@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell images and the program's icon as the window shows them: drawn
 // at build time for each pixel ratio the screen may have, never missing and
 // never an enlarged copy of a smaller size.

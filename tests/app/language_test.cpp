@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's language, from the environment as at a real start: English
 // for an English locale or QUARVEL_LANG=en, Simplified Chinese otherwise
 // (QUARVEL_LANG=zh forces it). In English every text of the window fits the

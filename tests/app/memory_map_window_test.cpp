@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory map window opened from the 编辑 menu of the real main window:
 // one non-modal window that follows the table (adds, drops, current row,
 // locks, moves, removals, the insert type) from a rebuilt copy, never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge command on the real window: the real save dialog, the real
 // rebuild, the real message boxes, each answered from a timer as a user
 // would answer it.

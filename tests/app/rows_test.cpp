@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the mouse and keys do to the rows: double-clicks per column, the two
 // modes, in-place editing, the Delete key, row dragging and "清空".
 

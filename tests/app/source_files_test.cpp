@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX, S-record and ELF files in the window: dropped or browsed and
 // added, each goes to its own lowest address (locked) unless the lock box
 // puts it at the typed offset; its size is its span; a broken one is refused

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text on the real window, read from its pixels: every character of the grid's
 // cells, the number boxes and the grid's scroll bar as wide as designed, with
 // the fonts the set-up installs.

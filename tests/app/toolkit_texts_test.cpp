@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's own dialog texts are Simplified Chinese like the program's,
 // whatever the user's language.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One user's session on the real window, the same on every system: files
 // added by relative names typed into the source box (one locked at a typed
 // offset), insert mode and a fill byte chosen, the addresses rebuilt, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the user first meets it: design, menu, actions, the
 // number boxes, window commands and every way of closing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line runs that go wrong or run side by side: refused targets and
 // reports, missing sources, signals in the middle of a merge, parallel adds
 // to one configuration and parallel merges into one target. The files a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `merge` as Intel HEX and S-records, padded, with its JSON summary: the
 // records read back by another tool, the summary parsed and held against
 // the image and `list`, and the options that cannot work refused with

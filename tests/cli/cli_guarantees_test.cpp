@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a merge promises: every byte of a listed file is in the image or the
 // merge names the file, the range and the count with nothing written; raw
 // images have the size the user meant; refusals come before anything is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What quarvel-cli makes of what a user types, with habits from other image
 // tools: numbers, relative paths, offset/file pairs, lists of files to add,
 // overlapping and missing files. Each case holds the bytes written (or that

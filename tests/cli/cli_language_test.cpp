@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language quarvel-cli speaks, from the environment: English for an
 // English locale or QUARVEL_LANG=en, Chinese otherwise (QUARVEL_LANG=zh
 // forces it). Messages and list headers follow; the files other programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-cli map as a user runs it: the SVG it writes read back as a
 // document, the configuration left alone, and targets refused or failing
 // without a byte of the user's files changed or anything left beside them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX, S-record and ELF sources through quarvel-cli: a bootloader .hex,
 // an application .elf and a data .bin give the image srec_cat and objcopy
 // give for the same files and offsets, from a list of files and from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fixture of the command-line tests: runs the built quarvel-cli as a
 // user would, as subprocesses on real files in a fresh folder per test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays the fuzzing corpus: every seed (files the writer makes, plus a few
 // using what only foreign files hold) must load, and every input the fuzzer
 // once crashed on must now pass the same checks the fuzzer makes.

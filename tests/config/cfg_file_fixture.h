@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Configuration files on disk: a fresh folder per test, a file's bytes, and
 // what else the folder holds.

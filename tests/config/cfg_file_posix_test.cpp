@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration files meeting what only POSIX systems have: resource
 // limits, symbolic links and file modes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts of configuration files: how each text tag is decoded, and file names
 // from any script surviving a save and a load on disk.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzing seed corpus into the folder given as the argument:
 // files the writer makes, a few with what only foreign files hold (a
 // partial grid, Tag values, a floating-point value, long 8-bit texts), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widths estimated from characters, and texts shortened in the middle to a
 // width: what fits stays as it is, what does not keeps its start and end,
 // fits, and stays whole UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A source changed while the merge runs (a rebuild writing app.bin, a file
 // renamed over, a link put in its place) must never give an image of bytes
 // the plan did not see: the merge stops naming the file and leaves the older

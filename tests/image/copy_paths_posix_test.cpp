@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Source bytes reach the image two ways: as blocks the file system shares
 // between source and image (XFS, block-aligned offsets), or through the
 // merge's own buffer everywhere else (ext4, tmpfs, FUSE, other file

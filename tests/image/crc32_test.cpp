@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CRC-32 against zlib's, which the released checksums were taken with:
 // every length around the fold's 16- and 64-byte steps, at every alignment,
 // continued from any value, whole or in pieces.

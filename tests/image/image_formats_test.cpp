@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge written as Intel HEX or S-records, sparse or whole, at a base
 // address and padded: the records read back equal the raw image, the
 // checksums are the image's, the report is the one the raw merge writes, and

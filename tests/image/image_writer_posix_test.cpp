@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Merges that meet what only POSIX systems have: file modes, symbolic
 // links, device nodes, FIFOs and sockets, immutable files, file size limits
 // and signals.

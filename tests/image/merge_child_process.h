@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A merge run in a forked child process, which may be limited, signalled or
 // killed without touching the test process.

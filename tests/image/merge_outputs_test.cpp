@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every output of a merge — raw image, Intel HEX, S-records, sparse records,
 // padded image, allocation report and memory map — compared byte for byte
 // with the files kept under fixtures/, for a table of layouts. Outputs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge plan worked out from rows alone: the writes in merge order, what
 // the image holds where, what each file loses and to whom, for files of one
 // extent and of several with holes between them.

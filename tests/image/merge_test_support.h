@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the merge tests share: a table of real source files in a fresh folder
 // per test, the image bytes those files should give, older outputs a failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names a merge or a configuration save replaces, tried as an attacker
 // and a careless user would: links made while the image is written, links
 // of other users, files of other users replaced by root, and file systems

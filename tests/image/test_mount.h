@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File systems mounted for a test, unmounted when the object goes: exFAT
 // through FUSE (no swapping of names, no hard links, no unnamed files), a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages worded from their id and parts: the catalogue's English or the
 // Chinese id, parts put in where each language puts them, names shown as
 // they are whatever words they hold, reasons worded in turn.

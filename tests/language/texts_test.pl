@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every text a person reads has its English, and every English text is read.
 # Texts of the core and quarvel-cli: each Chinese string in their sources (as
 # xgettext finds them) is a message id of po/en.po, whole (a message is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory map read back as an SVG document: which files, fill, cut tails,
 // overwritten bytes and overlaps it shows for tables of real files, where,
 // under which names, and that making it leaves the table alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small, strict XML reader for the memory map tests: it refuses what a
 // browser's XML parser refuses (unescaped markup characters, unknown

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: packed by cpack from this build tree,
 # checked by lintian, installed from the file with apt-get, run from /usr/bin,
 # then removed, which happens too when a step fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A strict reader of Intel HEX and S-record text, written apart from the
 // writer so that the tests read the records as a flash programmer would:

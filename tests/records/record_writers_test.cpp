@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hex records and image checksums on their own: records checked by hand
 // against the formats' arithmetic, streams read back by the test decoder,
 // checksums against published vectors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes small ELF files of either class and byte order for the tests:
 // PT_LOAD segments with their bytes, one allocated section for each (so

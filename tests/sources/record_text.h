@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Intel HEX and S-record lines written record by record for the tests, with
 // the record types each case needs and correct checksums unless asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A record source that changes after it was read, or whose reading fails,
 // says which of the two happened: the merge words them apart.
 #include <fcntl.h>

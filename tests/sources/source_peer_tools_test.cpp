@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each reader against the tools users check it with: the span our reader
 // gives, its holes filled with 0xFF, equals what objcopy -O binary
 // --gap-fill 0xFF writes for the same file, and for records what srec_cat

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers on their own: broken input refused with the file and line (or
 // ELF field), runs read back from any point, and the format decided from the
 // name and the content together.

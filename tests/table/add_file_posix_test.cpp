@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How often adding a file opens it, counted by the kernel (inotify): a
 // record file is read once for its place and its size together. Closes are
 // watched too: the kernel folds an event into an identical one before it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Relative file names in a list are read from the folder of the list's
 // configuration file; saving the list elsewhere keeps every name leading to
 // the same file.

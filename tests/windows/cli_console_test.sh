@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quarvel-cli.exe printing to a console window, read back from the console's
 # screen: Chinese names, list headers, 是/否 and error messages appear whole,
 # as the same program writes them to a pipe (UTF-8). Stdout and stderr both,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quarvel-cli.exe ended half-way through a merge: killed, as Task Manager's
 # "End task" does, and interrupted with Ctrl+C. The older image and report
 # stay as they were and no half-written file is left, since the new files

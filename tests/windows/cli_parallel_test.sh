@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quarvel-cli.exe started many times at once, as a build that runs jobs in
 # parallel does: adds to one configuration keep every row, and merges into one
 # target leave an image and a report of the same merge and nothing else.

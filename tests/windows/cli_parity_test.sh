@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quarvel-cli.exe under Wine against the Linux quarvel-cli: the same commands
 # on the same files (relative paths) give the same configuration, image,
 # report and map bytes, the same exit status and the same printed text (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a program in a console and writes what the console's screen then
 // shows, as UTF-8 lines with trailing blanks cut, to a file: what a user
 // reads in a console window. The console is a pseudo console, which needs no

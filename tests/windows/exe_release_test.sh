@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The programs as handed out: their manifests, version information and the
 # window's icon read back from the files, and the zip with the stripped
 # .exe files, a read-me and the licence texts; the unpacked programs run, the

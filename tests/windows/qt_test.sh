@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Qt Test program under Wine with its log in a file, then shows the
 # log: under Wine the program's own standard output reaches no pipe.
 #   qt_test.sh TEST-EXE [ARGS...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window under Wine against the Linux window: one scripted session
 # (tests/app/window_actions.cpp) on the same files with relative names leaves
 # the same configurations, image and report, byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as Windows has it: the automatic configuration beside the .exe
 // (its extension replaced, not appended) or, where the .exe's folder cannot
 // be written, in %LOCALAPPDATA%\quarvel; stay on top as the system's topmost

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # window_windows_test.exe from its build folder, then from a folder it cannot
 # write to (a read-only tmpfs; as root only, skipped otherwise), where the
 # automatic configuration goes to %LOCALAPPDATA%\quarvel.

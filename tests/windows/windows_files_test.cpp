@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What only Windows has: "\" and drive letters in paths, names that differ
 // in letter case only, files other programs hold open, the read-only mark,
 // the names kept for devices and paths past 260 characters. The merge and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that run quarvel-cli.exe under Wine: the Wine
 # command, a UTF-8 locale, a fresh work folder removed at the end (after
 # `on_exit`, which a script may set), and `fail`.

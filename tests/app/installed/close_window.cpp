@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closes the main window of a running program the way a window manager's
 // close button does (WM_DELETE_WINDOW), for tests that run an installed
 // program on a bare X server.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program as a Linux user gets it: installed by `cmake --install` into a
 # folder only root may change, run by the ordinary user "nobody" on an X
 # server of its own, closed as a window manager closes it. The automatic

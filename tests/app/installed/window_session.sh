@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell helpers for tests that run an installed window on an X server of
 # their own and close it as a window manager's close button does. Sourced;
 # the caller's EXIT trap calls stop_x_server.

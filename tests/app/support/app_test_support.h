@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for window tests that drive the real TForm1: answering modal boxes
 // and file dialogs from a timer, making files on disk, dropping file URLs and

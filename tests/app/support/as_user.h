@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Acting as an ordinary user inside a test that runs as root: root may write
 // into any folder, so whether a folder is writable for the program's users is
