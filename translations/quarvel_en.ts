@@ -68,7 +68,32 @@
     </message>
 </context>
 <context>
+    <name>quarvel::ImageBaseDialog</name>
+    <message>
+        <source>映像基地址</source>
+        <translation>Image base</translation>
+    </message>
+    <message>
+        <source>映像第 0 字节对应的地址（十六进制）。
+HEX、S-record 和 ELF 文件按其地址减去基地址放入映像。</source>
+        <translation>The address that byte 0 of the image stands for (hexadecimal).
+Intel HEX, S-record and ELF files go into the image at their address less the base.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::TForm1</name>
+    <message>
+        <source>映像基地址…</source>
+        <translation>Image base…</translation>
+    </message>
     <message>
         <source>配置文件&quot;%1&quot;在读入后已被其他程序修改。
 是否覆盖？</source>

@@ -119,6 +119,7 @@ void TForm1::CreateActions() {
       {&acStayTop, "acStayTop", "File", QT_TR_NOOP("窗口置顶"), -1, "", true, true, ""},
       {&acAtuoLoadCfg, "acAtuoLoadCfg", "File", QT_TR_NOOP("自动保存配置"), -1, "", true, true, ""},
       {&acMemoryMap, "acMemoryMap", "Edit", QT_TR_NOOP("内存映射图"), -1, "", false, true, ""},
+      {&acImageBase, "acImageBase", "Edit", QT_TR_NOOP("映像基地址…"), -1, "", false, true, ""},
   };
   for (const Design& d : designs) {
     auto* action = new QAction(tr(d.caption), this);
@@ -166,6 +167,7 @@ void TForm1::CreateMenu() {
   N9->addAction(item(acClearRows, "N13"));
   N9->addAction(item(acMerge, "N14"));
   N9->addAction(item(acMemoryMap, "N16"));
+  N9->addAction(item(acImageBase, "N17"));
 
   N2 = MainMenu1->addMenu(tr("帮助"));
   N2->setObjectName(QStringLiteral("N2"));
@@ -264,6 +266,7 @@ void TForm1::ConnectHandlers() {
       {acStayTop, &TForm1::acStayTopExecute},
       {acAtuoLoadCfg, &TForm1::acAtuoLoadCfgExecute},
       {acMemoryMap, &TForm1::acMemoryMapExecute},
+      {acImageBase, &TForm1::acImageBaseExecute},
   };
   for (const auto& [action, handler] : handlers)
     connect(action, &QAction::triggered, this, handler);

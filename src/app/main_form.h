@@ -103,6 +103,7 @@ class TForm1 : public QMainWindow {
   QAction* acStayTop = nullptr;
   QAction* acAtuoLoadCfg = nullptr;
   QAction* acMemoryMap = nullptr;
+  QAction* acImageBase = nullptr;
 
   ImageList* ImageList1 = nullptr;
   FileDialog* OpenDialog = nullptr;
@@ -114,6 +115,10 @@ class TForm1 : public QMainWindow {
   QString FCfgFileName;
   QString FBinFileName;
   QString FTargetFileName;
+  // The address image byte 0 stands for (编辑 > 映像基地址…), 0 at start:
+  // record and ELF files are added at their own address less it, and the
+  // merge's records carry it.
+  uint32_t FImageBase = 0;
 
   // The core store behind the grid and its Qt model.
   FileTable& Table() { return table_; }
@@ -210,6 +215,11 @@ class TForm1 : public QMainWindow {
   // --- memory map (memory_map_window.cpp) ---
   // Opens the map window, or raises it when it is open.
   void acMemoryMapExecute();
+
+  // --- image base (main_form_table.cpp) ---
+  // Asks for the image base; rows of record and ELF files placed at their
+  // own address less the old base follow it.
+  void acImageBaseExecute();
 
  signals:
   // After FormClose, whichever way the window was closed.

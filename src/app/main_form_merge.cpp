@@ -81,6 +81,7 @@ bool TForm1::SelectTargetFile() {
 bool TForm1::MergeToFile(const QString& targetPath) {
   MergeOptions options;
   options.insertMode = FInsertMode;
+  options.base = FImageBase;
   const uint8_t fill = FillByteFromText(edtFill->text().toStdString());
   options.fillByte = [fill] { return fill; };
   options.configFiles = {CorePath(FCfgFileName), CorePath(AutoCfgFileName())};

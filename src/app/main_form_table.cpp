@@ -10,10 +10,12 @@
 #include "app/file_dialog.h"
 #include "app/file_table_model.h"
 #include "app/file_table_view.h"
+#include "app/image_base_dialog.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
 #include "encoding/utf8_text.h"
 #include "hex/hex_text.h"
+#include "sources/source_layout.h"
 #include "table/add_file.h"
 
 namespace quarvel {
@@ -128,7 +130,7 @@ void TForm1::AddPath(const std::string& path, uint32_t offset, bool lock, bool c
   // An Intel HEX, S-record or ELF file goes to its own lowest address unless
   // the lock box puts it at the typed offset.
   Message refusal;
-  AddOutcome outcome = quarvel::AddBinFile(table_, path, offset, lock, 0, &refusal);
+  AddOutcome outcome = quarvel::AddBinFile(table_, path, offset, lock, FImageBase, &refusal);
   // A name from the browse dialog or the path box that was not UTF-8 on disk
   // now holds U+FFFD and names no file: say why rather than that it is missing.
   if (outcome == AddOutcome::FileMissing && cameAsText &&
@@ -284,6 +286,14 @@ void TForm1::acClearRowsExecute() {
   SetRowCount(2);
   ClearFirstRow();
   RenumberIndexColumn();
+}
+
+void TForm1::acImageBaseExecute() {
+  uint32_t base = FImageBase;
+  if (!AskImageBase(this, base) || base == FImageBase) return;
+  SourceReadings readings;
+  RebaseDataRows(table_, FImageBase, base, readings);
+  FImageBase = base;
 }
 
 }  // namespace quarvel

@@ -53,14 +53,7 @@ AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t of
 }
 
 void PlaceDataRowsFromBase(FileTable& table, uint32_t base, SourceReadings& readings) {
-  if (base == 0) return;
-  for (int r = 1; r < table.RowCount(); ++r) {
-    if (!table.IsLocked(r)) continue;
-    const SourceLayout& layout = readings.Layout(table.SourcePath(r));
-    if (!layout.HasData() || layout.image.lowest < base) continue;
-    if (HexStrToInt(table.GetCell(colOffset, r)) != layout.image.lowest) continue;
-    table.SetCell(colOffset, r, FormatHex(layout.image.lowest - base, 8));
-  }
+  if (base != 0) RebaseDataRows(table, 0, base, readings);
 }
 
 Message UnreadableAddMessage(const std::string& path, int error) {
@@ -101,6 +94,23 @@ void SetRowData(FileTable& table, int index, const std::string& fileName, uint32
 
 bool DropFitsLimit(const FileTable& table, int dropped) {
   return static_cast<long long>(dropped) + table.FileCount() <= kMaxFiles;
+}
+
+int RebaseDataRows(FileTable& table, uint32_t from, uint32_t to, SourceReadings& readings) {
+  int kept = 0;
+  for (int r = 1; r < table.RowCount(); ++r) {
+    const std::string source = table.SourcePath(r);
+    if (source.empty() || !table.IsLocked(r) || !IsExistingFile(readings.Kind(source))) continue;
+    const SourceLayout& layout = readings.Layout(source);
+    if (!layout.error.empty() || !layout.HasData() || layout.image.span == 0) continue;
+    if (HexStrToInt(table.GetCell(colOffset, r)) != static_cast<uint32_t>(layout.image.lowest - from)) continue;
+    if (layout.image.lowest < to) {
+      ++kept;
+      continue;
+    }
+    table.SetCell(colOffset, r, FormatHex(layout.image.lowest - to, 8));
+  }
+  return kept;
 }
 
 }  // namespace quarvel

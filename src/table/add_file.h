@@ -36,6 +36,13 @@ enum class AddOutcome { Added, TooManyFiles, FileMissing, NameNotUtf8, NameHasCo
 AddOutcome AddBinFile(FileTable& table, const std::string& fileName, uint32_t offset, bool lock,
                       uint32_t base = 0, Message* refusal = nullptr, SourceReadings* readings = nullptr);
 
+// The image base changed from `from` to `to`: every locked row of an Intel
+// HEX, S-record or ELF file that sits at its own lowest address less `from`
+// moves to that address less `to`, so it stays where its data belongs. A
+// row the user placed elsewhere keeps its offset, and so does one whose
+// data lies below `to`; the count of those is returned.
+int RebaseDataRows(FileTable& table, uint32_t from, uint32_t to, SourceReadings& readings);
+
 // The message for NameNotUtf8 or NameHasControl, naming the file in printable
 // form.
 Message NameRefusalMessage(AddOutcome outcome, const std::string& fileName);

@@ -214,6 +214,53 @@ class MergeCommandTest : public QObject {
     QVERIFY(!QFile::exists(target));
   }
 
+  // The same ELF file with the image base set to its address (编辑 >
+  // 映像基地址…): the row listed before moves to 0, one added afterwards
+  // lands at 0 too, and the image holds the code from byte 0 without asking;
+  // a .hex name's records carry the base again.
+  void anImageBaseStartsTheImageAtTheFilesAddress() {
+    const QString elf = Path("app.elf"), hex = Path("cal.hex");
+    WriteFileBytes(elf, QByteArray::fromStdString(quarvel::test::MakeElf(false, false, {{0x08000000, 0x08000000, "code"}})));
+    WriteFileBytes(hex, ":020000040800F2\n:0400100001020304E2\n:00000001FF\n");
+    form_->AddBinFile(elf, 0, false);
+    QCOMPARE(form_->GetCell(colOffset, 1), QStringLiteral("0x08000000"));
+
+    ModalScript answers;
+    answers.Then([](QWidget* w) {
+      QCOMPARE(w->windowTitle(), QStringLiteral("映像基地址"));
+      auto* edit = w->findChild<QLineEdit*>(QStringLiteral("edtImageBase"));
+      QVERIFY(edit);
+      QCOMPARE(edit->text(), QStringLiteral("00000000"));
+      edit->setText(QStringLiteral("0x08000000"));
+      auto* buttons = w->findChild<QDialogButtonBox*>();
+      QVERIFY(buttons);
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    form_->acImageBase->trigger();
+    QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+    answers.TakeSeen();
+    QCOMPARE(form_->FImageBase, 0x08000000u);
+    QCOMPARE(form_->GetCell(colOffset, 1), QStringLiteral("0x00000000"));
+    form_->AddBinFile(hex, 0, false);
+    QCOMPARE(form_->GetCell(colOffset, 2), QStringLiteral("0x00000010"));
+
+    const QString target = Path("out.bin");
+    answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
+    answers.Then(test::PressBoxButton(QMessageBox::Yes));  // create the new file
+    form_->acMerge->trigger();
+    QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+    QCOMPARE(answers.TakeSeen().size(), 2);
+    QCOMPARE(ReadFileBytes(target), QByteArray("code") + QByteArray(12, '\xFF') + QByteArray("\x01\x02\x03\x04"));
+
+    const QString records = Path("out.hex");
+    answers.Then(TypeTargetPath(records, QStringLiteral("out.bin"), QStringLiteral("Bin File (*.bin)"),
+                                QStringLiteral("Any file (*)")));
+    answers.Then(test::PressBoxButton(QMessageBox::Yes));  // create the new file
+    form_->acMerge->trigger();
+    QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
+    QVERIFY(ReadFileBytes(records).startsWith(":020000040800F2\r\n"));
+  }
+
   void doesNothingForALoneMissingOrBlankRow() {
     ModalScript answers;
     form_->acMerge->trigger();  // the blank row of the empty list

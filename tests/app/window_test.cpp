@@ -188,7 +188,7 @@ class WindowTest : public QObject {
           {"退出", "Alt+F4", false}}},
         {form.N9, "编辑",
          {{"重建地址", "", false}, {"恢复序号", "", false}, {nullptr, "", false},
-          {"清空", "", false}, {"合并", "", false}, {"内存映射图", "", false}}},
+          {"清空", "", false}, {"合并", "", false}, {"内存映射图", "", false}, {"映像基地址…", "", false}}},
         {form.N2, "帮助", {{"关于", "", false}}},
     };
     QCOMPARE(form.MainMenu1->actions().size(), 3);
