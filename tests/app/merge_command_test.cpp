@@ -438,6 +438,14 @@ class MergeCommandTest : public QObject {
     ticker.setInterval(10);
     connect(&ticker, &QTimer::timeout, this, [&] {
       if (!merging || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+      // The time may go to reading the sources before the writing starts:
+      // then the dialog saying so is the one that comes up.
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!sawDialog && qobject_cast<QProgressDialog*>(w) && w->isVisible()) {
+          untilDialog = clock.elapsed();
+          sawDialog = true;
+        }
+      }
       ++(sawDialog ? ticksWithDialog : ticksBeforeDialog);
     });
     ticker.start();
