@@ -458,7 +458,9 @@ class MergeCommandTest : public QObject {
     // loaded machine may drop most of them.
     const qint64 beforeDialog = sawDialog ? untilDialog : took;
     QVERIFY2(ticksBeforeDialog >= std::min<qint64>(10, beforeDialog / 40), qPrintable(seen));
-    if (took >= MergeProgress::kDelayMs + 300) {
+    // The merge waits up to four times (the rebuild's two readings, the
+    // preparation, the writing), each showing its dialog past the delay.
+    if (took >= 4 * MergeProgress::kDelayMs + 300) {
       QVERIFY2(sawDialog && ticksWithDialog >= 1, qPrintable(seen));
     }
     QCOMPARE(answerer.boxes.size(), 1);  // the question to create the file, no error
