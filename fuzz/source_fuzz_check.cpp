@@ -34,7 +34,14 @@ std::string CheckSourceInput(SourceFormat format, std::string_view data) {
   ExtentReader whole(input, image);
   ExtentReader pieces(input, image);
   DataSource source(input, image);
-  const std::vector<uint64_t> offsets = SourceOffsets(image);
+  // Where each extent begins in that byte source: ELF, its file offset;
+  // records, the data of the extents before it.
+  std::vector<uint64_t> offsets;
+  uint64_t decoded = 0;
+  for (const DataExtent& e : image.extents) {
+    offsets.push_back(format == SourceFormat::Elf ? e.origin : decoded);
+    decoded += e.length;
+  }
   for (size_t i = 0; i < image.extents.size(); ++i) {
     const uint32_t length = image.extents[i].length;
     std::vector<uint8_t> a(length), b(length);
@@ -51,6 +58,15 @@ std::string CheckSourceInput(SourceFormat format, std::string_view data) {
     // Through the byte source the merge reads, from the extent's offset.
     std::fill(b.begin(), b.end(), 0);
     if (source.Read(offsets[i], length, b.data()) != ReadStatus::Done || a != b) return "the byte source reads differently";
+  }
+  // Last extent first: each read a jump back from the one before.
+  for (size_t i = image.extents.size(); i-- > 0;) {
+    const uint32_t length = image.extents[i].length;
+    std::vector<uint8_t> a(length), b(length);
+    if (whole.Read(i, 0, length, a.data()) != ReadStatus::Done) return "extent does not read back";
+    if (source.Read(offsets[i], length, b.data()) != ReadStatus::Done || a != b) {
+      return "the byte source reads differently backwards";
+    }
   }
   return {};
 }

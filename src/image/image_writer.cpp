@@ -143,7 +143,9 @@ std::vector<ListedSource> ListedSources(const MergePlan& plan, const std::vector
 Failed WriteImage(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
                   const std::vector<SourceImage>& data, ChunkedWriter& writer, const std::string& targetPath,
                   const MergeOptions& options) {
-  size_t w = 0;
+  PlanWrites writes(plan);
+  PlannedWrite write;
+  bool more = writes.Next(write);
   for (int f = 0; f <= static_cast<int>(plan.files.size()); ++f) {
     const bool padding = f == static_cast<int>(plan.files.size());
     const bool opens = !padding && plan.files[f].size != 0;
@@ -164,8 +166,7 @@ Failed WriteImage(const MergePlan& plan, const std::vector<SourceLayout>& layout
     std::optional<DataSource> dataSource;
     if (hasData) input.emplace(source.handle());
     if (hasData && !fileBytes) dataSource.emplace(*input, data[f]);
-    for (; w < plan.writes.size() && (padding || plan.writes[w].file == f); ++w) {
-      const PlannedWrite& write = plan.writes[w];
+    for (; more && (padding || write.file == f); more = writes.Next(write)) {
       const uint64_t length = write.end - write.start;
       const bool fill = write.kind == PlannedWrite::Kind::Fill;
       const uint8_t byte = fill && options.fillByte ? options.fillByte() : 0xFF;

@@ -17,39 +17,64 @@ namespace {
 
 using OverlapRanges = std::map<std::pair<int, int>, std::pair<uint64_t, uint64_t>>;
 
-// The writes of one row: the fill from the end of the row before (its
+// The stretches of one row: the fill from the end of the row before (its
 // offset plus its whole size, modulo 2^32) up to this row's offset, then the
-// part of the span the merge writes, extents from their sources and holes
-// between them filled.
-void AddWrites(const PlannedFile& f, int file, uint32_t previousEnd, std::vector<PlannedWrite>& writes) {
+// part of the span the merge writes.
+void AddStretches(const PlannedFile& f, int file, uint32_t previousEnd, std::vector<PlannedStretch>& stretches) {
   using Kind = PlannedWrite::Kind;
-  if (f.offset > previousEnd) writes.push_back({Kind::Fill, previousEnd, f.offset, file, 0});
-  if (f.size == 0) return;
-  uint32_t at = 0;  // within the span: written up to here
-  for (const SourceExtent& e : f.extents) {
-    const uint32_t start = std::min(e.at, f.writeLength);
-    const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{e.at} + e.length, f.writeLength));
-    if (start > at) writes.push_back({Kind::Fill, uint64_t{f.offset} + at, uint64_t{f.offset} + start, file, 0});
-    if (end > start) writes.push_back({Kind::File, uint64_t{f.offset} + start, uint64_t{f.offset} + end, file, e.from});
-    at = std::max(at, end);
-  }
-  if (f.writeLength > at) {
-    writes.push_back({Kind::Fill, uint64_t{f.offset} + at, uint64_t{f.offset} + f.writeLength, file, 0});
-  }
+  if (f.offset > previousEnd) stretches.push_back({Kind::Fill, previousEnd, f.offset, file});
+  if (f.size == 0 || f.writeLength == 0) return;
+  stretches.push_back({Kind::File, f.offset, uint64_t{f.offset} + f.writeLength, file});
 }
 
-// Joins a region to the one before it when it goes on from it: the same
-// kind and file, and for file bytes the next bytes of the same source.
-void AddRegion(std::vector<ImageRegion>& regions, const ImageRegion& region) {
-  if (!regions.empty()) {
-    ImageRegion& last = regions.back();
-    const bool sourceGoesOn = region.kind != ImageRegion::Kind::File || last.from + (last.end - last.start) == region.from;
-    if (last.kind == region.kind && last.file == region.file && last.end == region.start && sourceGoesOn) {
-      last.end = region.end;
+// Whether `next` goes on from `last`: the same kind and file, and for file
+// bytes the next bytes of the same source.
+bool GoesOn(const ImageRegion& last, const ImageRegion& next) {
+  const bool sourceGoesOn = next.kind != ImageRegion::Kind::File || last.from + (last.end - last.start) == next.from;
+  return last.kind == next.kind && last.file == next.file && last.end == next.start && sourceGoesOn;
+}
+
+void AddLayer(std::vector<ImageLayer>& layers, const ImageLayer& layer) {
+  if (!layers.empty()) {
+    ImageLayer& last = layers.back();
+    if (last.kind == layer.kind && last.file == layer.file && last.end == layer.start) {
+      last.end = layer.end;
       return;
     }
   }
-  regions.push_back(region);
+  layers.push_back(layer);
+}
+
+// A piece of a file's span in image offsets: its data, or a hole.
+struct SpanPiece {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  bool data = false;
+  uint64_t from = 0;  // data: the byte source's offset of the byte at start
+};
+
+// Takes the next piece of [pos, end) off a file's extents, `extent` being
+// the first not yet passed; both move on. Called with ascending positions.
+SpanPiece TakePiece(const PlannedFile& f, SpanExtents::Iterator& extent, uint64_t& pos, uint64_t end) {
+  const SpanExtents::Iterator last = f.extents.end();
+  SourceExtent e{};
+  while (extent != last) {
+    e = *extent;
+    if (uint64_t{f.offset} + e.at + e.length > pos) break;
+    ++extent;
+  }
+  SpanPiece piece{pos, end, false, 0};
+  const uint64_t start = uint64_t{f.offset} + e.at;
+  if (extent == last || start >= end) {
+    pos = end;
+  } else if (start > pos) {
+    piece.end = pos = start;
+  } else {
+    piece.end = pos = std::min(start + e.length, end);
+    piece.data = true;
+    piece.from = e.from + (piece.start - start);
+  }
+  return piece;
 }
 
 // Joins a part to the one before it of the same file, cause and writer.
@@ -80,27 +105,31 @@ void ExtendOverlap(OverlapRanges& pairs, int a, int b, uint64_t start, uint64_t 
   }
 }
 
-// Sweeps the writes once: what each stretch of the image holds (the latest
-// write covering it), and which files lose bytes to a later write there.
+// Sweeps the stretches once: what each part of the image holds (the latest
+// stretch covering it), the bytes of each file's data the image holds, and
+// which files lose data bytes to a later write there: to that file's data,
+// or to fill (a gap, the holes of the later file, the padding).
 void Sweep(MergePlan& plan, OverlapRanges& pairs) {
-  const std::vector<PlannedWrite>& writes = plan.writes;
+  const std::vector<PlannedStretch>& stretches = plan.stretches;
   struct Event {
     uint64_t at;
     bool opens;
-    int write;
+    int stretch;
   };
   std::vector<Event> events;
-  events.reserve(2 * writes.size());
-  for (int w = 0; w < static_cast<int>(writes.size()); ++w) {
-    events.push_back({writes[w].start, true, w});
-    events.push_back({writes[w].end, false, w});
+  events.reserve(2 * stretches.size());
+  for (int s = 0; s < static_cast<int>(stretches.size()); ++s) {
+    events.push_back({stretches[s].start, true, s});
+    events.push_back({stretches[s].end, false, s});
   }
   std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
     if (a.at != b.at) return a.at < b.at;
-    return a.opens < b.opens;  // closing first: a write ending here owns nothing beyond
+    return a.opens < b.opens;  // closing first: a stretch ending here owns nothing beyond
   });
 
   using Kind = PlannedWrite::Kind;
+  std::vector<SpanExtents::Iterator> extents;
+  for (const PlannedFile& f : plan.files) extents.push_back(f.extents.begin());
   std::set<int> active;
   LostParts lost(plan.lost);
   uint64_t pos = 0;
@@ -108,27 +137,47 @@ void Sweep(MergePlan& plan, OverlapRanges& pairs) {
     const uint64_t at = events[e].at;
     if (at > pos) {
       if (active.empty()) {
-        AddRegion(plan.regions, {ImageRegion::Kind::Unwritten, pos, at, -1, 0});
+        AddLayer(plan.layers, {ImageRegion::Kind::Unwritten, pos, at, -1});
       } else {
-        const PlannedWrite& owner = writes[*active.rbegin()];
+        const PlannedStretch& owner = stretches[*active.rbegin()];
         const bool file = owner.kind == Kind::File;
-        AddRegion(plan.regions, file ? ImageRegion{ImageRegion::Kind::File, pos, at, owner.file, owner.from + (pos - owner.start)}
-                                     : ImageRegion{ImageRegion::Kind::Fill, pos, at, -1, 0});
-        const int by = file ? owner.file : -1;
-        for (int w : active) {
-          const PlannedWrite& under = writes[w];
+        AddLayer(plan.layers, file ? ImageLayer{ImageRegion::Kind::File, pos, at, owner.file}
+                                   : ImageLayer{ImageRegion::Kind::Fill, pos, at, -1});
+        for (int s : active) {
+          const PlannedStretch& under = stretches[s];
           if (under.kind != Kind::File || &under == &owner) continue;
-          lost.Add(LostBytes::Why::Overwritten, under.file, pos, at, by);
-          if (file && owner.file != under.file) ExtendOverlap(pairs, under.file, owner.file, pos, at);
+          const PlannedFile& u = plan.files[under.file];
+          std::optional<SpanExtents::Iterator> over;
+          if (file) over = extents[owner.file];
+          for (uint64_t p = pos; p < at;) {
+            const SpanPiece lostPiece = TakePiece(u, extents[under.file], p, at);
+            if (!lostPiece.data) continue;
+            if (!over) {
+              lost.Add(LostBytes::Why::Overwritten, under.file, lostPiece.start, lostPiece.end, -1);
+              continue;
+            }
+            for (uint64_t q = lostPiece.start; q < lostPiece.end;) {
+              const SpanPiece by = TakePiece(plan.files[owner.file], *over, q, lostPiece.end);
+              lost.Add(LostBytes::Why::Overwritten, under.file, by.start, by.end, by.data ? owner.file : -1);
+              if (by.data) ExtendOverlap(pairs, under.file, owner.file, by.start, by.end);
+            }
+          }
+        }
+        if (file) {
+          PlannedFile& f = plan.files[owner.file];
+          for (uint64_t p = pos; p < at;) {
+            const SpanPiece piece = TakePiece(f, extents[owner.file], p, at);
+            if (piece.data) f.bytesWritten += piece.end - piece.start;
+          }
         }
       }
       pos = at;
     }
     for (; e < events.size() && events[e].at == at; ++e) {
       if (events[e].opens) {
-        active.insert(events[e].write);
+        active.insert(events[e].stretch);
       } else {
-        active.erase(events[e].write);
+        active.erase(events[e].stretch);
       }
     }
   }
@@ -150,6 +199,33 @@ void FindLockedOverlaps(const std::vector<PlannedFile>& files, OverlapRanges& pa
 
 }  // namespace
 
+SpanExtents::SpanExtents(const SourceImage& image, uint32_t size)
+    : runs_(image.extents), lowest_(image.lowest), size_(size), fileOffsets_(image.format == SourceFormat::Elf) {
+  count_ = static_cast<size_t>(std::partition_point(runs_.begin(), runs_.end(), [&](const DataExtent& e) {
+                                 return e.address - lowest_ < size_;
+                               }) -
+                               runs_.begin());
+}
+
+SourceExtent SpanExtents::Iterator::operator*() const {
+  if (extents_->runs_.empty()) return extents_->listed_[index_];
+  const DataExtent& e = extents_->runs_[index_];
+  const uint32_t at = e.address - extents_->lowest_;
+  return {at, std::min(e.length, extents_->size_ - at), extents_->fileOffsets_ ? e.origin : decoded_};
+}
+
+SpanExtents::Iterator& SpanExtents::Iterator::operator++() {
+  if (!extents_->runs_.empty()) decoded_ += extents_->runs_[index_].length;
+  ++index_;
+  return *this;
+}
+
+uint64_t SpanExtents::DataBytes() const {
+  uint64_t bytes = 0;
+  for (const SourceExtent& e : *this) bytes += e.length;
+  return bytes;
+}
+
 std::vector<PlanRow> PlanRowsOf(const FileTable& table) {
   std::vector<PlanRow> rows;
   for (int r = 1; r < table.RowCount(); ++r) {
@@ -160,7 +236,7 @@ std::vector<PlanRow> PlanRowsOf(const FileTable& table) {
     row.size = HexStrToInt(table.GetCell(colSize, r));
     row.offset = HexStrToInt(table.GetCell(colOffset, r));
     row.locked = table.IsLocked(r);
-    if (row.size != 0) row.extents.push_back({0, row.size, 0});
+    if (row.size != 0) row.extents = std::vector<SourceExtent>{{0, row.size, 0}};
     rows.push_back(std::move(row));
   }
   return rows;
@@ -178,20 +254,14 @@ SourceImage PlaceSourceExtents(PlanRow& row, const SourceLayout& layout, Message
     return {};
   }
   if (!layout.HasData()) return {};
-  row.extents.clear();
-  const std::vector<uint64_t> from = SourceOffsets(layout.image);
-  for (size_t i = 0; i < layout.image.extents.size(); ++i) {
-    const DataExtent& e = layout.image.extents[i];
-    const uint32_t at = e.address - layout.image.lowest;
-    if (at >= row.size) break;
-    row.extents.push_back({at, std::min(e.length, row.size - at), from[i]});
-  }
+  row.extents = SpanExtents(layout.image, row.size);
   return layout.image;
 }
 
 MergePlan PlanMerge(const std::vector<PlanRow>& rows, bool insertMode, std::optional<uint64_t> padTo) {
   MergePlan plan;
   plan.insertMode = insertMode;
+  plan.files.reserve(rows.size());
   uint32_t previousEnd = 0;
   for (size_t r = 0; r < rows.size(); ++r) {
     PlannedFile f;
@@ -202,26 +272,19 @@ MergePlan PlanMerge(const std::vector<PlanRow>& rows, bool insertMode, std::opti
       if (distance < f.size) f.writeLength = distance;
     }
     f.reportedLength = insertMode ? f.size : f.writeLength;
-    AddWrites(f, static_cast<int>(r), previousEnd, plan.writes);
+    AddStretches(f, static_cast<int>(r), previousEnd, plan.stretches);
     previousEnd = f.offset + f.size;
     plan.files.push_back(std::move(f));
   }
-  for (const PlannedWrite& w : plan.writes) plan.imageLength = std::max(plan.imageLength, w.end);
+  for (const PlannedStretch& s : plan.stretches) plan.imageLength = std::max(plan.imageLength, s.end);
   plan.paddedLength = std::max<uint64_t>(plan.imageLength, padTo.value_or(0));
   if (plan.paddedLength > plan.imageLength) {
-    plan.writes.push_back({PlannedWrite::Kind::Fill, plan.imageLength, plan.paddedLength, -1, 0});
+    plan.stretches.push_back({PlannedWrite::Kind::Fill, plan.imageLength, plan.paddedLength, -1});
   }
 
   OverlapRanges pairs;
   Sweep(plan, pairs);
-  for (const ImageRegion& r : plan.regions) {
-    if (r.kind == ImageRegion::Kind::File) plan.files[r.file].bytesWritten += r.end - r.start;
-  }
-  for (PlannedFile& f : plan.files) {
-    uint64_t data = 0;
-    for (const SourceExtent& e : f.extents) data += e.length;
-    f.bytesLost = data - f.bytesWritten;
-  }
+  for (PlannedFile& f : plan.files) f.bytesLost = f.extents.DataBytes() - f.bytesWritten;
   FindLockedOverlaps(plan.files, pairs);
   for (int f = 0; f < static_cast<int>(plan.files.size()); ++f) {
     const PlannedFile& p = plan.files[f];
@@ -239,15 +302,123 @@ MergePlan PlanMerge(const std::vector<PlanRow>& rows, bool insertMode, std::opti
   return plan;
 }
 
+bool PlanWrites::Next(PlannedWrite& write) {
+  using Kind = PlannedWrite::Kind;
+  for (;;) {
+    if (file_) {
+      const PlannedFile& f = *file_;
+      const uint64_t offset = f.offset;
+      if (extent_ != f.extents.end()) {
+        const SourceExtent e = *extent_;
+        const uint32_t start = std::min(e.at, f.writeLength);
+        const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{e.at} + e.length, f.writeLength));
+        if (start > at_) {
+          write = {Kind::Fill, offset + at_, offset + start, fileIndex_, 0};
+          at_ = start;
+          return true;
+        }
+        ++extent_;
+        at_ = std::max(at_, end);
+        if (end > start) {
+          write = {Kind::File, offset + start, offset + end, fileIndex_, e.from};
+          return true;
+        }
+        continue;
+      }
+      file_ = nullptr;
+      if (f.writeLength > at_) {
+        write = {Kind::Fill, offset + at_, offset + f.writeLength, fileIndex_, 0};
+        return true;
+      }
+    }
+    if (stretch_ == plan_.stretches.size()) return false;
+    const PlannedStretch& s = plan_.stretches[stretch_++];
+    if (s.kind == Kind::Fill) {
+      write = {Kind::Fill, s.start, s.end, s.file, 0};
+      return true;
+    }
+    file_ = &plan_.files[s.file];
+    fileIndex_ = s.file;
+    extent_ = file_->extents.begin();
+    at_ = 0;
+  }
+}
+
+PlanRegions::PlanRegions(const MergePlan& plan) : plan_(plan) {
+  extents_.reserve(plan.files.size());
+  for (const PlannedFile& f : plan.files) extents_.push_back(f.extents.begin());
+}
+
+bool PlanRegions::Piece(ImageRegion& piece) {
+  while (layer_ < plan_.layers.size()) {
+    const ImageLayer& layer = plan_.layers[layer_];
+    pos_ = std::max(pos_, layer.start);
+    if (pos_ >= layer.end) {
+      ++layer_;
+      continue;
+    }
+    if (layer.kind != ImageRegion::Kind::File) {
+      piece = {layer.kind, pos_, layer.end, -1, 0};
+      pos_ = layer.end;
+      return true;
+    }
+    const SpanPiece p = TakePiece(plan_.files[layer.file], extents_[layer.file], pos_, layer.end);
+    piece = p.data ? ImageRegion{ImageRegion::Kind::File, p.start, p.end, layer.file, p.from}
+                   : ImageRegion{ImageRegion::Kind::Fill, p.start, p.end, -1, 0};
+    return true;
+  }
+  return false;
+}
+
+bool PlanRegions::Next(ImageRegion& region) {
+  ImageRegion piece;
+  while (Piece(piece)) {
+    if (!pending_) {
+      pending_ = piece;
+    } else if (GoesOn(*pending_, piece)) {
+      pending_->end = piece.end;
+    } else {
+      region = *pending_;
+      pending_ = piece;
+      return true;
+    }
+  }
+  if (!pending_) return false;
+  region = *pending_;
+  pending_.reset();
+  return true;
+}
+
+std::vector<PlannedWrite> MergePlan::Writes() const {
+  std::vector<PlannedWrite> writes;
+  PlanWrites cursor(*this);
+  for (PlannedWrite w; cursor.Next(w);) writes.push_back(w);
+  return writes;
+}
+
+std::vector<ImageRegion> MergePlan::Regions() const {
+  std::vector<ImageRegion> regions;
+  PlanRegions cursor(*this);
+  for (ImageRegion r; cursor.Next(r);) regions.push_back(r);
+  return regions;
+}
+
 uint64_t MergePlan::BytesToWrite() const {
   uint64_t total = 0;
-  for (const PlannedWrite& w : writes) total += w.end - w.start;
+  for (const PlannedStretch& s : stretches) total += s.end - s.start;
+  return total;
+}
+
+uint64_t MergePlan::FileBytesWritten() const {
+  uint64_t total = 0;
+  for (const PlannedFile& f : files) total += f.bytesWritten;
   return total;
 }
 
 std::vector<ImageSpan> MergePlan::FileBytes() const {
   std::vector<ImageSpan> spans;
-  for (const ImageRegion& r : regions) {
+  PlanRegions cursor(*this);
+  for (ImageRegion r; cursor.Next(r);) {
     if (r.kind != ImageRegion::Kind::File) continue;
     if (!spans.empty() && spans.back().end == r.start) {
       spans.back().end = r.end;
@@ -260,9 +431,9 @@ std::vector<ImageSpan> MergePlan::FileBytes() const {
 
 bool MergePlan::WritesAscend() const {
   uint64_t end = 0;
-  for (const PlannedWrite& w : writes) {
-    if (w.start < end) return false;
-    end = w.end;
+  for (const PlannedStretch& s : stretches) {
+    if (s.start < end) return false;
+    end = s.end;
   }
   return true;
 }

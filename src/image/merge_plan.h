@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sources/source_image.h"
@@ -23,6 +24,49 @@ struct SourceExtent {
   bool operator==(const SourceExtent&) const = default;
 };
 
+// A file's bytes inside its span: ascending, disjoint, within the size; the
+// holes between them are filled. Either a list of its own (a raw file's one
+// extent of its whole size) or a data file's runs as its reading holds them,
+// shared rather than copied and told as extents one by one: a file of a
+// million runs costs the plan nothing more per run.
+class SpanExtents {
+ public:
+  SpanExtents() = default;
+  SpanExtents(std::vector<SourceExtent> listed) : listed_(std::move(listed)) {}
+  // The runs of `image` from its lowest address: those beginning inside a
+  // span of `size`, the last cut at its end.
+  SpanExtents(const SourceImage& image, uint32_t size);
+
+  class Iterator {
+   public:
+    Iterator() = default;
+    SourceExtent operator*() const;
+    Iterator& operator++();
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    friend class SpanExtents;
+    Iterator(const SpanExtents* extents, size_t index) : extents_(extents), index_(index) {}
+    const SpanExtents* extents_ = nullptr;
+    size_t index_ = 0;
+    uint64_t decoded_ = 0;  // records: data bytes of the runs before this one
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, size()); }
+  size_t size() const { return runs_.empty() ? listed_.size() : count_; }
+  bool empty() const { return size() == 0; }
+  // The bytes of all extents.
+  uint64_t DataBytes() const;
+
+ private:
+  std::vector<SourceExtent> listed_;
+  DataExtents runs_;
+  uint32_t lowest_ = 0;
+  uint32_t size_ = 0;
+  size_t count_ = 0;
+  bool fileOffsets_ = false;  // ELF: a run's origin is where its bytes are
+};
+
 // One data row of the table, copied out of it.
 struct PlanRow {
   int row = 0;         // table row, 1 for the first data row
@@ -31,10 +75,7 @@ struct PlanRow {
   uint32_t size = 0;   // the span [offset, offset + size) the file claims
   uint32_t offset = 0;
   bool locked = false;
-  // The file's bytes inside its span: ascending, disjoint, within the size.
-  // A raw file is one extent of its whole size; the holes between extents
-  // are filled.
-  std::vector<SourceExtent> extents;
+  SpanExtents extents;
 };
 
 // The data rows of `table` in table order, each raw file one extent.
@@ -77,6 +118,16 @@ struct PlannedWrite {
   uint64_t from = 0;  // File: where the bytes start in the byte source
 };
 
+// The writes as the plan keeps them: a gap's fill, or the part of a file's
+// span the merge writes, standing for the writes of its extents and of the
+// holes between them.
+struct PlannedStretch {
+  PlannedWrite::Kind kind = PlannedWrite::Kind::Fill;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  int file = -1;  // as PlannedWrite's
+};
+
 // A range of image bytes, [start, end).
 struct ImageSpan {
   uint64_t start = 0;
@@ -92,6 +143,15 @@ struct ImageRegion {
   uint64_t end = 0;   // exclusive
   int file = -1;      // File: whose bytes
   uint64_t from = 0;  // File: the byte source's offset of the byte at start
+};
+
+// A stretch of the finished image as the plan keeps it: File is a part of
+// the file's span, its holes (fill) included.
+struct ImageLayer {
+  ImageRegion::Kind kind = ImageRegion::Kind::Fill;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  int file = -1;
 };
 
 // Bytes of a file's span that are not in the image.
@@ -116,11 +176,11 @@ struct FileOverlap {
 
 struct MergePlan {
   bool insertMode = false;
-  std::vector<PlannedFile> files;    // one per row, table order, blank rows too
-  std::vector<PlannedWrite> writes;  // in the order the merge makes them
+  std::vector<PlannedFile> files;          // one per row, table order, blank rows too
+  std::vector<PlannedStretch> stretches;   // in the order the merge writes them
   // From 0 to paddedLength, ascending and without holes; neighbours of the
-  // same kind, file and source run are joined.
-  std::vector<ImageRegion> regions;
+  // same kind and file are joined.
+  std::vector<ImageLayer> layers;
   std::vector<LostBytes> lost;         // by file, then address
   std::vector<FileOverlap> overlaps;   // by start address
   // The furthest end of a write before padding: the image as the files make
@@ -129,14 +189,57 @@ struct MergePlan {
   // imageLength, or the length the image is padded to when longer.
   uint64_t paddedLength = 0;
 
+  // Every write in order (PlanWrites) and every region (PlanRegions), for
+  // plans small enough to hold them all.
+  std::vector<PlannedWrite> Writes() const;
+  std::vector<ImageRegion> Regions() const;
   // Every byte the writes put down, overwritten ones counted again.
   uint64_t BytesToWrite() const;
+  // Bytes of the files' data the image holds.
+  uint64_t FileBytesWritten() const;
   // The image bytes files hold, ascending and disjoint, adjacent ranges
   // joined whichever files they come from.
   std::vector<ImageSpan> FileBytes() const;
   // Whether every write starts at or after the end of the one before: then
   // the bytes below the writer's position never change again.
   bool WritesAscend() const;
+};
+
+// The writes of a plan one by one, in the order the merge makes them: each
+// file's gap, then its extents from their sources and the holes between
+// them filled; the padding last.
+class PlanWrites {
+ public:
+  explicit PlanWrites(const MergePlan& plan) : plan_(plan) {}
+  // The next write; false after the last.
+  bool Next(PlannedWrite& write);
+
+ private:
+  const MergePlan& plan_;
+  size_t stretch_ = 0;
+  const PlannedFile* file_ = nullptr;  // whose extents are being told
+  int fileIndex_ = -1;
+  SpanExtents::Iterator extent_;
+  uint32_t at_ = 0;  // within the file's span: told up to here
+};
+
+// What the finished image holds, region by region from 0 to paddedLength,
+// ascending and without holes: a file's bytes (the next ones of the same
+// source joined), fill (a file's holes too), or bytes no write reaches.
+class PlanRegions {
+ public:
+  explicit PlanRegions(const MergePlan& plan);
+  // The next region; false after the last.
+  bool Next(ImageRegion& region);
+
+ private:
+  bool Piece(ImageRegion& piece);
+
+  const MergePlan& plan_;
+  size_t layer_ = 0;
+  uint64_t pos_ = 0;  // within the current layer: told up to here
+  std::vector<SpanExtents::Iterator> extents_;  // per file, the first not passed
+  std::optional<ImageRegion> pending_;
 };
 
 // The plan of a merge of `rows` in insert or truncate mode; with `padTo`

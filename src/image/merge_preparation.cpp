@@ -56,13 +56,6 @@ Ranges Without(const Ranges& from, const Ranges& cut) {
   return out;
 }
 
-// The file's data in image offsets: where its extents lie.
-Ranges DataRanges(const PlannedFile& f) {
-  Ranges ranges;
-  for (const SourceExtent& e : f.extents) ranges.push_back({uint64_t{f.offset} + e.at, uint64_t{f.offset} + e.at + e.length});
-  return ranges;
-}
-
 // What a locked file loses to an overlap the user accepted: its bytes from
 // where another locked file begins inside it on (cut there in truncate
 // mode, overwritten there and by the fill after it in insert mode).
@@ -144,13 +137,22 @@ void FindLosses(const std::vector<SourceImage>& data, const MergeOptions& option
     lost = Joined(std::move(lost));
     if (choices.overlapAccepted) lost = Without(lost, Joined(LockedOverlaps(p.plan, f)));
     if (lost.empty()) continue;
-    const Ranges dataRanges = Joined(DataRanges(file));
     std::unique_ptr<FileData> reader;
+    // The ranges ascend, as do the extents: the first extent not ending
+    // before a range is where the next range's look begins.
+    SpanExtents::Iterator first = file.extents.begin();
     for (const ImageSpan& range : lost) {
       FileLoss loss{file.row, file.path, 0, 0, 0, false};
-      for (const ImageSpan& d : dataRanges) {
-        const uint64_t start = std::max(range.start, d.start);
-        const uint64_t end = std::min(range.end, d.end);
+      for (; first != file.extents.end(); ++first) {
+        const SourceExtent e = *first;
+        if (uint64_t{file.offset} + e.at + e.length > range.start) break;
+      }
+      for (SpanExtents::Iterator it = first; it != file.extents.end(); ++it) {
+        const SourceExtent e = *it;
+        const uint64_t at = uint64_t{file.offset} + e.at;
+        if (at >= range.end) break;
+        const uint64_t start = std::max(range.start, at);
+        const uint64_t end = std::min(range.end, at + e.length);
         if (start >= end) continue;
         if (loss.bytes == 0) loss.start = start;
         loss.end = end;
@@ -169,15 +171,17 @@ void FindLosses(const std::vector<SourceImage>& data, const MergeOptions& option
 // address (less the base) rather than where the user put it, far from 0.
 void FindHugeFill(const MergeOptions& options, const PrepareChoices& choices, Preparation& p) {
   if (p.format != ImageFormat::Binary) return;
-  const auto first = std::find_if(p.plan.regions.begin(), p.plan.regions.end(),
-                                  [](const ImageRegion& r) { return r.kind == ImageRegion::Kind::File; });
-  if (first == p.plan.regions.end() || first->start < kHugeLeadingFill) return;
-  const PlannedFile& file = p.plan.files[first->file];
-  const SourceLayout& layout = p.layouts[first->file];
+  PlanRegions regions(p.plan);
+  ImageRegion first;
+  bool found = false;
+  while (!found && regions.Next(first)) found = first.kind == ImageRegion::Kind::File;
+  if (!found || first.start < kHugeLeadingFill) return;
+  const PlannedFile& file = p.plan.files[first.file];
+  const SourceLayout& layout = p.layouts[first.file];
   if (!layout.HasData() || uint64_t{file.offset} + options.base != layout.image.lowest) return;
   const auto& placed = choices.placedByUser;
   if (std::find(placed.begin(), placed.end(), file.path) != placed.end()) return;
-  p.hugeFill = HugeFill{file.row, file.path, layout.image.lowest, first->start};
+  p.hugeFill = HugeFill{file.row, file.path, layout.image.lowest, first.start};
 }
 
 // Refuses an image the options cannot give as asked: running past the

@@ -133,11 +133,7 @@ std::optional<RecordStart> StartOfSources(const MergePlan& plan, const std::vect
 
 uint64_t RecordPassBytes(const MergePlan& plan, const RecordOutput& output) {
   if (!output.filesOnly || output.digest) return plan.paddedLength;
-  uint64_t bytes = 0;
-  for (const ImageRegion& r : plan.regions) {
-    if (r.kind == ImageRegion::Kind::File) bytes += r.end - r.start;
-  }
-  return bytes;
+  return plan.FileBytesWritten();
 }
 
 Failed WriteRecords(const MergePlan& plan, const std::vector<SourceLayout>& layouts,
@@ -179,7 +175,8 @@ Failed WriteRecords(const MergePlan& plan, const std::vector<SourceLayout>& layo
     return !afterChunk || afterChunk(bytes);
   };
   const bool everyByte = !output.filesOnly || digester;
-  for (const ImageRegion& r : plan.regions) {
+  PlanRegions regions(plan);
+  for (ImageRegion r; regions.Next(r);) {
     const bool fileBytes = r.kind == ImageRegion::Kind::File;
     if (!fileBytes && !everyByte) continue;
     const bool recorded = fileBytes || !output.filesOnly;

@@ -24,6 +24,7 @@ MemoryMap MapRead(const FileTable& table, bool insertMode, SourceReadings& readi
     PlaceSourceExtents(row, readings.Layout(row.source), refusal);
   }
   MergePlan plan = PlanMerge(rows, insertMode);
+  map.regions = plan.Regions();
   // The plan keeps blank rows, which place no file (their offsets can still
   // call for fill); the map leaves them out and numbers its files anew.
   std::vector<int> fileOf(plan.files.size(), -1);
@@ -40,7 +41,6 @@ MemoryMap MapRead(const FileTable& table, bool insertMode, SourceReadings& readi
   const auto renumber = [&](int& f) {
     if (f >= 0) f = fileOf[f];
   };
-  map.regions = std::move(plan.regions);
   for (ImageRegion& r : map.regions) renumber(r.file);
   map.lost = std::move(plan.lost);
   for (LostBytes& l : map.lost) {

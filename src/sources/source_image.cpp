@@ -191,36 +191,49 @@ ReadStatus ExtentReader::Decode(uint8_t* out, uint32_t length) {
   return ReadStatus::Done;
 }
 
-std::vector<uint64_t> SourceOffsets(const SourceImage& image) {
-  std::vector<uint64_t> offsets;
-  offsets.reserve(image.extents.size());
+DataSource::DataSource(ByteInput& input, const SourceImage& image) : image_(image), reader_(input, image) {
+  if (image.format == SourceFormat::Elf) return;
+  marks_.reserve(image.extents.size() / kMarkEvery + 1);
   uint64_t decoded = 0;
-  for (const DataExtent& e : image.extents) {
-    offsets.push_back(image.format == SourceFormat::Elf ? e.origin : decoded);
-    decoded += e.length;
+  for (size_t i = 0; i < image.extents.size(); ++i) {
+    if (i % kMarkEvery == 0) marks_.push_back(decoded);
+    decoded += image.extents[i].length;
   }
-  return offsets;
 }
 
-DataSource::DataSource(ByteInput& input, const SourceImage& image)
-    : image_(image), offsets_(SourceOffsets(image)), reader_(input, image) {}
+bool DataSource::Find(uint64_t from) {
+  const DataExtents& runs = image_.extents;
+  // ELF offsets need not ascend, so those are searched one by one.
+  if (image_.format == SourceFormat::Elf) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (runs[i].origin <= from && from - runs[i].origin < runs[i].length) {
+        extent_ = i;
+        start_ = runs[i].origin;
+        return true;
+      }
+    }
+    return false;
+  }
+  const size_t mark = static_cast<size_t>(std::upper_bound(marks_.begin(), marks_.end(), from) - marks_.begin());
+  if (mark == 0) return false;
+  const size_t marked = (mark - 1) * kMarkEvery;
+  if (extent_ >= runs.size() || extent_ < marked || from < start_) {
+    extent_ = marked;
+    start_ = marks_[mark - 1];
+  }
+  while (extent_ < runs.size() && from - start_ >= runs[extent_].length) {
+    start_ += runs[extent_].length;
+    ++extent_;
+  }
+  return extent_ < runs.size();
+}
 
 ReadStatus DataSource::Read(uint64_t from, uint32_t length, uint8_t* out) {
   while (length > 0) {
-    // The extent holding `from`: the last one beginning at or before it.
-    // ELF offsets need not ascend, so those are searched one by one.
-    size_t i = 0;
-    if (image_.format == SourceFormat::Elf) {
-      while (i < offsets_.size() && !(offsets_[i] <= from && from < offsets_[i] + image_.extents[i].length)) ++i;
-    } else {
-      i = static_cast<size_t>(std::upper_bound(offsets_.begin(), offsets_.end(), from) - offsets_.begin());
-      if (i == 0) return ReadStatus::Changed;
-      --i;
-    }
-    if (i >= offsets_.size() || from - offsets_[i] >= image_.extents[i].length) return ReadStatus::Changed;
-    const uint32_t skip = static_cast<uint32_t>(from - offsets_[i]);
-    const uint32_t n = std::min(length, image_.extents[i].length - skip);
-    if (ReadStatus status = reader_.Read(i, skip, n, out); status != ReadStatus::Done) return status;
+    if (!Find(from)) return ReadStatus::Changed;
+    const uint32_t skip = static_cast<uint32_t>(from - start_);
+    const uint32_t n = std::min(length, image_.extents[extent_].length - skip);
+    if (ReadStatus status = reader_.Read(extent_, skip, n, out); status != ReadStatus::Done) return status;
     from += n;
     out += n;
     length -= n;

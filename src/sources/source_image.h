@@ -158,12 +158,9 @@ class ExtentReader {
   int error_ = 0;
 };
 
-// Where each extent's bytes begin in the file's byte source: ELF, the file
+// A file with data at addresses read as its byte source: ELF, the file
 // itself (file offsets); records, their decoded data, extent after extent in
 // address order (counted in data bytes).
-std::vector<uint64_t> SourceOffsets(const SourceImage& image);
-
-// A file with data at addresses read as its byte source (see SourceOffsets).
 class DataSource {
  public:
   DataSource(ByteInput& input, const SourceImage& image);
@@ -172,8 +169,17 @@ class DataSource {
   int error() const { return reader_.error(); }
 
  private:
+  // Moves the cursor to the extent holding `from`; false when none does.
+  bool Find(uint64_t from);
+
   const SourceImage& image_;
-  std::vector<uint64_t> offsets_;
+  // Records: where the bytes of every kMarkEvery-th extent begin, so a read
+  // anywhere walks past a few extents at most; reads that go on from the
+  // last one walk none.
+  static constexpr size_t kMarkEvery = 64;
+  std::vector<uint64_t> marks_;
+  size_t extent_ = SIZE_MAX;  // the cursor, and where that extent's bytes begin
+  uint64_t start_ = 0;
   ExtentReader reader_;
 };
 

@@ -44,7 +44,7 @@ std::string FileBytes(int file, uint64_t start, uint64_t end, uint64_t from) {
 
 std::vector<std::string> Writes(const MergePlan& plan) {
   std::vector<std::string> out;
-  for (const PlannedWrite& w : plan.writes) {
+  for (const PlannedWrite& w : plan.Writes()) {
     out.push_back(w.kind == PlannedWrite::Kind::File ? FileBytes(w.file, w.start, w.end, w.from)
                                                      : "- " + Range(w.start, w.end));
   }
@@ -52,7 +52,7 @@ std::vector<std::string> Writes(const MergePlan& plan) {
 }
 std::vector<std::string> Regions(const MergePlan& plan) {
   std::vector<std::string> out;
-  for (const ImageRegion& r : plan.regions) {
+  for (const ImageRegion& r : plan.Regions()) {
     out.push_back(r.kind == ImageRegion::Kind::File   ? FileBytes(r.file, r.start, r.end, r.from)
                   : r.kind == ImageRegion::Kind::Fill ? "- " + Range(r.start, r.end)
                                                       : "? " + Range(r.start, r.end));
@@ -101,6 +101,12 @@ TEST(MergePlanTest, WritesRegionsAndLosses) {
        {"F0 0-10 @0", "- 10-20", "F0 20-28 @10", "F1 28-30 @0", "F2 4-8 @0"},
        {"F0 0-4 @0", "F2 4-8 @0", "F0 8-10 @8", "- 10-20", "F0 20-28 @10", "F1 28-30 @0"},
        {"F0 4-8 by F2", "cut F0 28-40"}, 0x30, 0x30, {0x28, 0x8, 0x4}},
+      {"extents: a later file's data and its holes overwrite an earlier one's data",
+       {Row(0x20, 0, false, {{0x0, 0x8, 0}, {0x10, 0x8, 0x8}}), Row(0x20, 0x4, true, {{0x0, 0x4, 0}, {0xe, 0x8, 0x4}})},
+       true, std::nullopt,
+       {"F0 0-8 @0", "- 8-10", "F0 10-18 @8", "- 18-20", "F1 4-8 @0", "- 8-12", "F1 12-1a @4", "- 1a-24"},
+       {"F0 0-4 @0", "F1 4-8 @0", "- 8-12", "F1 12-1a @4", "- 1a-24"},
+       {"F0 4-8 by F1", "F0 10-12 by -", "F0 12-18 by F1"}, 0x24, 0x24, {0x20, 0x20}},
       {"a file running past 4 GiB: the next gap starts from its end modulo 2^32",
        {Raw(0x200, 0xFFFFFF00, true), Raw(0x10, 0x200, true)}, true, std::nullopt,
        {"- 0-ffffff00", "F0 ffffff00-100000100 @0", "- 100-200", "F1 200-210 @0"},
@@ -135,6 +141,18 @@ TEST(MergePlanTest, FileBytesJoinNeighboursAndOnlyAscendingWritesAscend) {
   EXPECT_EQ(overwriting.overlaps[0].second, 1);
   EXPECT_EQ(overwriting.overlaps[0].start, 0x80u);
   EXPECT_EQ(overwriting.overlaps[0].end, 0x90u);
+
+  // Where a later file's holes lie over an earlier one's data, the data is
+  // lost to fill: the two overlap only where both hold data.
+  const MergePlan holes = PlanMerge({Row(0x20, 0, false, {{0x0, 0x8, 0}, {0x10, 0x8, 0x8}}),
+                                     Row(0x20, 0x4, false, {{0x0, 0x4, 0}, {0xe, 0x8, 0x4}})},
+                                    true);
+  ASSERT_EQ(holes.overlaps.size(), 1u);
+  EXPECT_EQ(holes.overlaps[0].start, 0x4u);
+  EXPECT_EQ(holes.overlaps[0].end, 0x18u);
+  EXPECT_EQ(holes.files[0].bytesWritten, 0x4u);
+  EXPECT_EQ(holes.files[0].bytesLost, 0xCu);
+  EXPECT_EQ(holes.files[1].bytesWritten, 0xCu);
 }
 
 }  // namespace

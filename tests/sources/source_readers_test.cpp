@@ -284,6 +284,29 @@ TEST(SourceReaders, RunsReadBackFromAnyPointInPieces) {
   }
 }
 
+// The byte source of a file of many runs (one byte at every other address)
+// reads any stretch from anywhere: forwards, backwards, across runs.
+TEST(SourceReaders, ByteSourceOfManyRunsReadsAnyStretch) {
+  const std::string data = DataPattern(5, 1000);
+  std::string text;
+  for (size_t i = 0; i < data.size(); ++i) text += IntelRecord(0, static_cast<uint16_t>(2 * i), data.substr(i, 1));
+  text += IntelRecord(1, 0, "");
+  MemoryInput input(text);
+  SourceImage image;
+  ASSERT_EQ(Worded(ScanSource(SourceFormat::IntelHex, input, "f", image), Language::Chinese), "");
+  ASSERT_EQ(image.extents.size(), data.size());
+  DataSource source(input, image);
+  for (const auto& [from, length] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {0, 1000}, {999, 1}, {0, 3}, {640, 200}, {63, 2}, {64, 1}, {500, 499}, {1, 998}, {128, 1}, {127, 1}}) {
+    std::string back(length, '\0');
+    ASSERT_EQ(source.Read(from, length, reinterpret_cast<uint8_t*>(back.data())), ReadStatus::Done) << from;
+    EXPECT_EQ(back, data.substr(from, length)) << from;
+  }
+  uint8_t past[2] = {};
+  EXPECT_EQ(source.Read(1000, 1, past), ReadStatus::Changed);
+  EXPECT_EQ(source.Read(999, 2, past), ReadStatus::Changed);
+}
+
 // The start address each format gives, as data beside the extents.
 TEST(SourceReaders, StartAddressAsTheFileGivesIt) {
   const std::string data = IntelRecord(0, 0x10, "ab");
