@@ -2,6 +2,7 @@
 #include "sources/text_records.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -16,12 +17,17 @@ constexpr size_t kLineBuffer = 64 * 1024;
 // The least a read after a seek asks for: fewer bytes cost as much.
 constexpr uint64_t kLeastRead = 512;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// Each character's value as a hexadecimal digit, -1 for the others: a
+// record's digits are most of what reading it costs.
+constexpr std::array<int8_t, 256> kDigitValues = [] {
+  std::array<int8_t, 256> values{};
+  for (int c = 0; c < 256; ++c) {
+    values[c] = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  }
+  return values;
+}();
+
+int HexDigit(char c) { return kDigitValues[static_cast<unsigned char>(c)]; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -120,13 +126,14 @@ LineReader::Result LineReader::Next(Line& line) {
 bool DecodePairs(std::string_view text, uint8_t (&bytes)[260], size_t& count) {
   if (text.size() % 2 != 0 || text.size() / 2 > sizeof bytes) return false;
   count = text.size() / 2;
+  int bad = 0;
   for (size_t i = 0; i < count; ++i) {
     const int high = HexDigit(text[2 * i]);
     const int low = HexDigit(text[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
+    bad |= high | low;
     bytes[i] = static_cast<uint8_t>(high << 4 | low);
   }
-  return true;
+  return bad >= 0;
 }
 
 Message BadDigits(std::string_view text) {
