@@ -34,9 +34,13 @@ std::string Hex32(uint64_t value) {
 // Sorts the extents by address and refuses overlapping ones, naming the
 // lines (program headers) where the two begin, the later one first.
 Message CheckExtents(const SourceReader& reader, ByteInput& input, const std::string& name, SourceImage& image) {
-  std::vector<DataExtent>& runs = image.extents.Edit();
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const DataExtent& a, const DataExtent& b) { return a.address < b.address; });
+  const auto byAddress = [](const DataExtent& a, const DataExtent& b) { return a.address < b.address; };
+  // Most files list their data in address order: those are not sorted
+  // again, which would take a buffer of half their runs.
+  if (!std::is_sorted(image.extents.begin(), image.extents.end(), byAddress)) {
+    std::vector<DataExtent>& runs = image.extents.Edit();
+    std::stable_sort(runs.begin(), runs.end(), byAddress);
+  }
   uint64_t end = 0;
   const DataExtent* reaching = nullptr;  // the extent that reaches `end`
   for (const DataExtent& e : image.extents) {
@@ -106,7 +110,9 @@ Message ScanSource(SourceFormat format, ByteInput& input, const std::string& nam
   Message error = reader.Scan(input, name, image);
   if (!error) error = CheckExtents(reader, input, name, image);
   if (error) image = SourceImage{format, {}, 0, 0, image.fileLength, std::nullopt};
-  if (!image.extents.empty()) image.extents.Edit().shrink_to_fit();
+  // The runs keep the room they grew into: the memory past the last run is
+  // never touched, where a copy of them to their exact size would hold them
+  // twice for a moment.
   return error;
 }
 
