@@ -39,9 +39,9 @@ uint8_t* ChunkedWriter::Gather(uint64_t pos, size_t length) {
   if (gathered_ > 0 && (pos != gatherPos_ + gathered_ || gathered_ + length > kGather)) {
     if (Flush() != Status::Done) return nullptr;
   }
-  if (!gather_) gather_ = std::make_unique_for_overwrite<uint8_t[]>(kGather);
+  bufferFill_ = -1;
   if (gathered_ == 0) gatherPos_ = pos;
-  uint8_t* at = gather_.get() + gathered_;
+  uint8_t* at = buffer_.get() + gathered_;
   gathered_ += length;
   return at;
 }
@@ -50,7 +50,7 @@ ChunkedWriter::Status ChunkedWriter::Flush() {
   if (gathered_ == 0) return Status::Done;
   const size_t size = gathered_;
   gathered_ = 0;
-  if (!WriteAll(gather_.get(), size, gatherPos_)) return Status::WriteFailed;
+  if (!WriteAll(buffer_.get(), size, gatherPos_)) return Status::WriteFailed;
   if (behind_) behind_->Settled(gatherPos_ + size);
   return Status::Done;
 }
@@ -114,7 +114,7 @@ ChunkedWriter::Status ChunkedWriter::CopyThroughBuffer(FileHandle source, uint64
 // between the first and the last boundary are shared (reflinks on XFS and
 // btrfs: no bytes copied, no disk taken) and the part blocks at either end
 // copied. Everything else goes through the buffer: the kernel's own copy
-// (copy_file_range) took 1.03-1.7 times as long as a 1 MiB read and write on ext4,
+// (copy_file_range) took 1.03-2 times as long as a read and write on ext4,
 // tmpfs and XFS at unaligned offsets (bench/copy_bench), since it moves the
 // bytes a page at a time.
 ChunkedWriter::Status ChunkedWriter::CopyAt(FileHandle source, uint64_t from, uint64_t pos, uint64_t length) {

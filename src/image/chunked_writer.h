@@ -4,7 +4,8 @@
 // the size of a file or a gap: source blocks shared with the image where the
 // file system can (copy-on-write file systems, block-aligned offsets), the
 // rest through one fixed buffer, which on ext4, tmpfs and XFS at unaligned
-// offsets is faster than the kernel's own copy.
+// offsets is faster than the kernel's own copy. Copies, fills and the small
+// pieces gathered for one write all use that buffer.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,9 @@ namespace quarvel {
 
 class ChunkedWriter {
  public:
-  static constexpr size_t kChunkSize = size_t{1} << 20;
+  // Small enough to stay in a core's cache between the read into it and
+  // the write out of it: 1 MiB was slower by up to half under load.
+  static constexpr size_t kChunkSize = size_t{256} << 10;
 
   enum class Status { Done, Cancelled, WriteFailed, ReadFailed, SourceShort, SourceChanged };
 
@@ -60,20 +63,20 @@ class ChunkedWriter {
   bool WriteAll(const uint8_t* data, size_t size, uint64_t pos);
   bool Written(uint64_t end, uint64_t bytes);
   Status CopyThroughBuffer(FileHandle source, uint64_t from, uint64_t pos, uint64_t length);
-  // Where the next `length` bytes at `pos` go in the gathered pieces,
-  // writing out those gathered before when they do not join; null when
-  // that write failed.
+  // Where the next `length` bytes at `pos` go in the gathered pieces (the
+  // start of the buffer), writing out those gathered before when they do
+  // not join; null when that write failed.
   uint8_t* Gather(uint64_t pos, size_t length);
 
   FileHandle target_;
   std::function<bool(uint64_t)> afterChunk_;
   std::unique_ptr<uint8_t[]> buffer_;  // touched only where used
-  // The byte the buffer's first `filled_` bytes hold; -1 after a copy.
+  // The byte the buffer's first `filled_` bytes hold; -1 after a copy or a
+  // gathered piece.
   int bufferFill_ = -1;
   size_t filled_ = 0;
   int error_ = 0;
-  std::unique_ptr<uint8_t[]> gather_;  // made when first used
-  uint64_t gatherPos_ = 0;              // image offset of gather_[0]
+  uint64_t gatherPos_ = 0;  // image offset of buffer_[0] while pieces are gathered
   size_t gathered_ = 0;
   DigestBehindWriter* behind_ = nullptr;
   uint64_t sharedBlocks_ = 0;

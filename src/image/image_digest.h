@@ -56,7 +56,9 @@ class ImageDigester {
   ImageDigest Finish();
 
  private:
-  static constexpr int kSlots = 6;  // more than a 1 MiB piece of the writer's
+  // A few of the writer's pieces: the hash, the slowest part, always has
+  // one queued while the writer copies the next.
+  static constexpr int kSlots = 4;
 
   void WaitForQueued();
   void HashSlot(const uint8_t* bytes, size_t size);

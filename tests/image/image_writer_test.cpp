@@ -11,6 +11,7 @@
 
 #include "hex/hex_text.h"
 #include "image/allocation_report.h"
+#include "image/chunked_writer.h"
 #include "image/image_writer.h"
 #include "merge_test_support.h"
 #include "platform/pending_file.h"
@@ -202,7 +203,7 @@ TEST_F(MergeTest, CancelLeavesOlderOutputs) {
   options.progress = [&](uint64_t done, uint64_t total) {
     EXPECT_EQ(total, 0x500010u);
     ++calls;
-    return done < 0x200000;
+    return done < 2 * ChunkedWriter::kChunkSize;
   };
   const MergeResult result = MergeImage(table_, target_, options);
   EXPECT_FALSE(result.ok);
