@@ -220,6 +220,15 @@ bool DataSource::Find(uint64_t from) {
     }
     return false;
   }
+  // A read that goes on from the one before finds its run at once.
+  if (extent_ < runs.size() && from >= start_) {
+    if (from - start_ < runs[extent_].length) return true;
+    if (extent_ + 1 < runs.size() && from - start_ - runs[extent_].length < runs[extent_ + 1].length) {
+      start_ += runs[extent_].length;
+      ++extent_;
+      return true;
+    }
+  }
   const size_t mark = static_cast<size_t>(std::upper_bound(marks_.begin(), marks_.end(), from) - marks_.begin());
   if (mark == 0) return false;
   const size_t marked = (mark - 1) * kMarkEvery;
