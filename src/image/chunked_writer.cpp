@@ -74,12 +74,39 @@ ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t
     std::memset(buffer_.get() + filled_, byte, need - filled_);
     filled_ = need;
   }
-  while (length > 0) {
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
+  const uint64_t end = pos + length;
+  const uint64_t seed = (pos + kSharedBlock - 1) / kSharedBlock * kSharedBlock;
+  const uint64_t blocksEnd = end / kSharedBlock * kSharedBlock;
+  if (!sharesFill_ || blocksEnd < seed + kShareFillFrom) return WriteFill(pos, end);
+  const uint64_t seedEnd = seed + kChunkSize;
+  if (const Status s = WriteFill(pos, seedEnd); s != Status::Done) return s;
+  uint64_t at = seedEnd;
+  if (const Status s = ShareFill(seed, at, blocksEnd); s != Status::Done) return s;
+  return WriteFill(at, end);
+}
+
+ChunkedWriter::Status ChunkedWriter::WriteFill(uint64_t pos, uint64_t end) {
+  while (pos < end) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(end - pos, kChunkSize));
     if (!WriteAll(buffer_.get(), chunk, pos)) return Status::WriteFailed;
     pos += chunk;
-    length -= chunk;
     if (!Written(pos, chunk)) return Status::Cancelled;
+  }
+  return Status::Done;
+}
+
+// Each share takes as much of the run as is in place, up to doubling it: a
+// run of 1 GiB takes a dozen calls. A failure other than a refusal is left
+// to the writes, which then name it.
+ChunkedWriter::Status ChunkedWriter::ShareFill(uint64_t seed, uint64_t& to, uint64_t end) {
+  while (to < end) {
+    const uint64_t length = std::min(to - seed, end - to);
+    if (ShareBlocks(target_, seed, target_, to, length) <= 0) {
+      sharesFill_ = false;
+      return Status::Done;
+    }
+    to += length;
+    if (!Written(to, length)) return Status::Cancelled;
   }
   return Status::Done;
 }

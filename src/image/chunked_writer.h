@@ -2,10 +2,11 @@
 #pragma once
 // Gap fills and source copies in pieces, so memory stays the same whatever
 // the size of a file or a gap: source blocks shared with the image where the
-// file system can (copy-on-write file systems, block-aligned offsets), the
-// rest through one fixed buffer, which on ext4, tmpfs and XFS at unaligned
-// offsets is faster than the kernel's own copy. Copies, fills and the small
-// pieces gathered for one write all use that buffer.
+// file system can (copy-on-write file systems, block-aligned offsets), and so
+// are long fills, made of their own first blocks; the rest goes through one
+// fixed buffer, which on ext4, tmpfs and XFS at unaligned offsets is faster
+// than the kernel's own copy. Copies, fills and the small pieces gathered
+// for one write all use that buffer.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,9 @@ class ChunkedWriter {
   // returns false to stop.
   ChunkedWriter(FileHandle target, std::function<bool(uint64_t bytes)> afterChunk);
 
-  // `length` copies of `byte` at `pos`.
+  // `length` copies of `byte` at `pos`. Where the file system shares
+  // blocks, a long run is written one buffer long and the rest made of
+  // those blocks.
   Status Fill(uint64_t pos, uint64_t length, uint8_t byte);
 
   // `length` bytes from `from` in `source` at `pos`. SourceShort when the
@@ -60,7 +63,18 @@ class ChunkedWriter {
   // not two per byte.
   static constexpr size_t kGather = size_t{64} << 10;
 
+  // The whole blocks of a fill run at least this long are shared: below
+  // it, handing the first buffer's worth to the disk before its blocks can
+  // be shared costs more than writing the run.
+  static constexpr uint64_t kShareFillFrom = uint64_t{1} << 20;
+
   bool WriteAll(const uint8_t* data, size_t size, uint64_t pos);
+  // Writes the buffer's fill bytes from `pos` to `end`.
+  Status WriteFill(uint64_t pos, uint64_t end);
+  // Makes the blocks from `to` up to `end` those of the filled run that
+  // starts at `seed` and reaches `to`, moving `to` as far as it got; where
+  // the system shares nothing, it leaves every later fill to be written.
+  Status ShareFill(uint64_t seed, uint64_t& to, uint64_t end);
   bool Written(uint64_t end, uint64_t bytes);
   Status CopyThroughBuffer(FileHandle source, uint64_t from, uint64_t pos, uint64_t length);
   // Where the next `length` bytes at `pos` go in the gathered pieces (the
@@ -80,6 +94,7 @@ class ChunkedWriter {
   size_t gathered_ = 0;
   DigestBehindWriter* behind_ = nullptr;
   uint64_t sharedBlocks_ = 0;
+  bool sharesFill_ = true;  // until the target refuses
 };
 
 }  // namespace quarvel

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <filesystem>
 #include <string>
@@ -155,8 +156,11 @@ TEST_F(CopyPathTest, KernelCopiesAndTheirFallbackGiveTheSameImage) {
       ChunkedWriter writer(target.handle(), nullptr);
       ASSERT_EQ(writer.Fill(0, 0x123, kFillByte), ChunkedWriter::Status::Done);
       ASSERT_EQ(writer.CopyAt(source.handle(), 0, 0x123, 0x280003), ChunkedWriter::Status::Done);
+      // A fill long enough to be shared where blocks can be is written.
+      ASSERT_EQ(writer.Fill(0x280126, 0x300001, kFillByte), ChunkedWriter::Status::Done);
       EXPECT_EQ(writer.sharedBlocks(), 0u);
-      EXPECT_TRUE(ReadFile(direct) == Expected({{kFill, 0, 0x123}, {0, 0, 0x280003}}, kFillByte));
+      EXPECT_TRUE(ReadFile(direct) ==
+                  Expected({{kFill, 0, 0x123}, {0, 0, 0x280003}, {kFill, 0, 0x300001}}, kFillByte));
       fs::remove(direct);
     }
 
@@ -221,6 +225,49 @@ TEST_F(CopyPathTest, OnXfsTheImageSharesTheSourcesBlocks) {
 
   EXPECT_EQ(SharedRanges(target_), (std::vector<Range>{{0, shared}}));
   EXPECT_LT(freeBefore - std::min(freeBefore, freeAfter), image.size() / 100);
+}
+
+// On XFS a long fill is written a buffer long once and the rest of its
+// whole blocks made of those: the image takes little more disk than its
+// files. The part blocks at either end are written, and so is a fill too
+// short to be worth sharing; the padding is a fill like a gap.
+TEST_F(CopyPathTest, OnXfsALongFillSharesItsFirstBlocks) {
+  TestMount xfs("xfs", dir_, 512 << 20);
+  if (!xfs.mounted()) GTEST_SKIP() << "this machine cannot mount XFS on a loop device";
+  const struct {
+    const char* what;
+    uint32_t gap;  // between the two files; the second starts off any block boundary
+    std::optional<uint64_t> padTo;
+    std::vector<Range> shared;  // the first file's whole block, and the fill's
+  } cases[] = {
+      {"a gap of 64 MiB", 0x4000000, {}, {{0, 0x1000}, {0x2000, 0x4001000}}},
+      {"a gap of a little over 1 MiB", 0x102000, {}, {{0, 0x1000}, {0x2000, 0x103000}}},
+      {"a gap shorter than that", 0xFE000, {}, {{0, 0x1000}}},
+      {"padding of 96 MiB after a short gap", 0x10000, 0x6000000, {{0, 0x1000}, {0x14000, 0x6000000}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_ = FileTable();
+    SetUpTable(table_);
+    Load({{"xfs_mnt/a.bin", 0x1003, 0x1003, 0, false}, {"xfs_mnt/b.bin", 0x2001, 0x2001, 0x1003 + c.gap, true}});
+    target_ = (xfs.point() / "out.bin").string();
+    MergeOptions options = DigestOptions();
+    options.padTo = c.padTo;
+    const uint64_t freeBefore = FreeBytes(xfs.point());
+    const MergeResult result = MergeImage(table_, target_, options);
+    ASSERT_TRUE(result.ok) << result.message;
+    const uint64_t taken = freeBefore - std::min(freeBefore, FreeBytes(xfs.point()));
+    std::vector<Span> spans = {{0, 0, 0x1003}, {kFill, 0, c.gap}, {1, 0, 0x2001}};
+    const uint32_t end = 0x1003 + c.gap + 0x2001;
+    if (c.padTo) spans.push_back({kFill, 0, static_cast<uint32_t>(*c.padTo - end)});
+    const std::string image = Expected(spans, kFillByte);
+    EXPECT_TRUE(ReadFile(target_) == image);
+    ExpectDigestOf(result, image);
+    EXPECT_EQ(SharedRanges(target_), c.shared);
+    EXPECT_LT(taken, 2u << 20);
+    fs::remove(target_);
+    fs::remove(ReportPathFor(target_));
+  }
 }
 
 // An ELF file's segments are its own bytes at their file offsets: a
