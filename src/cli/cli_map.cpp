@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,12 @@
 #include "cli/cli_output.h"
 #include "config/cfg_file.h"
 #include "memory_map/memory_map.h"
+#include "memory_map/memory_map_scene.h"
 #include "memory_map/memory_map_svg.h"
 #include "image/output_check.h"
 #include "platform/pending_file.h"
+#include "platform/same_file.h"
+#include "sources/source_layout.h"
 #include "table/file_table.h"
 
 namespace quarvel::cli {
@@ -34,7 +38,8 @@ int MapCommand(const Arguments& a) {
     return 1;
   }
 
-  const MemoryMap map = BuildMemoryMap(table, a.insert);
+  SourceReadings readings;
+  const MemoryMap map = BuildMemoryMap(table, a.insert, readings);
   if (map.rebuildStopped) {
     Warn(OverlapMessage(map.stoppedAt.earlier, map.stoppedAt.later));
   }
@@ -44,16 +49,25 @@ int MapCommand(const Arguments& a) {
   }
 
   // Every listed name counts, also those the map shows as missing: the file
-  // may be on its way from a build step.
-  std::vector<std::string> sources;
-  for (int r = 1; r < table.RowCount(); ++r) sources.push_back(table.SourcePath(r));
-  if (Message refusal = RefuseOutput(a.target, OutputRole::Target, sources, {a.config}); !refusal.empty())
-    return Failed(refusal);
-  const std::string svg = MemoryMapSvg(map);
+  // may be on its way from a build step. Each is the file the map read, or
+  // what its name leads to where nothing could be opened.
+  std::vector<ListedSource> sources;
+  for (int r = 1; r < table.RowCount(); ++r) {
+    ListedSource source{table.SourcePath(r), std::nullopt};
+    if (!source.path.empty()) {
+      const SourceLayout& read = readings.Layout(source.path);
+      source.file = read.opened ? std::optional(read.identity) : IdentityOf(source.path);
+    }
+    sources.push_back(std::move(source));
+  }
+  const OutputRefusal refusal = CheckOutput(a.target, sources, {a.config});
+  if (refusal.why != OutputRefusal::Why::None)
+    return Failed(OutputRefusalMessage(a.target, OutputRole::Target, refusal));
+  const MemoryMapScene scene = LayOutMemoryMap(map);
   PendingFile file;
   if (!file.Create(a.target))
     return Failed(Message("无法创建目标文件{}：{}。", QuotedPath(a.target), FileErrorMessage(errno)));
-  if (!file.WriteAll(svg))
+  if (!WriteSceneSvg(scene, [&](std::string_view block) { return file.WriteAll(block); }))
     return Failed(Message("写入目标文件{}失败：{}。", QuotedPath(a.target), FileErrorMessage(errno)));
   if (!file.Commit())
     return Failed(Message("无法替换目标文件{}：{}。", QuotedPath(a.target), FileErrorMessage(errno)));

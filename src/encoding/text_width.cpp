@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "encoding/text_width.h"
 
+#include <array>
 #include <vector>
 
 #include "encoding/utf8_text.h"
@@ -27,17 +28,7 @@ bool IsWide(char32_t c) {
          (c >= 0x20000 && c <= 0x3FFFD) || c == U'…' || c == U'“' || c == U'”' || c == U'–';
 }
 
-double Width(const std::vector<char32_t>& cps, double fontSize) {
-  double ems = 0;
-  for (char32_t c : cps) ems += Ems(c);
-  return ems * fontSize;
-}
-
-}  // namespace
-
-double Ems(char32_t c) {
-  if (IsWide(c)) return 1.0;
-  if (c >= 0x80) return 0.7;
+constexpr double AsciiEms(char32_t c) {
   switch (c) {
     case 'i': case 'j': case 'l': case 'I': case '.': case ',': case ':': case ';':
     case '!': case '|': case '\'': case ' ': case '(': case ')': case '[': case ']':
@@ -51,11 +42,49 @@ double Ems(char32_t c) {
   }
 }
 
-double TextWidth(std::string_view text, double fontSize) { return Width(CodePoints(text), fontSize); }
+// Ems of the ASCII characters, looked up: most of what is measured.
+constexpr std::array<double, 128> kAsciiEms = [] {
+  std::array<double, 128> ems{};
+  for (char32_t c = 0; c < 128; ++c) ems[c] = AsciiEms(c);
+  return ems;
+}();
+
+// Measured without a list of code points: most texts of a map are measured
+// only to find that they fit.
+double Width(std::string_view text, double fontSize) {
+  double ems = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      ems += kAsciiEms[byte];
+      ++pos;
+      continue;
+    }
+    const Utf8Step step = Utf8StepAt(text, pos);
+    ems += Ems(step.valid ? step.code : U'\uFFFD');
+    pos += step.length;
+  }
+  return ems * fontSize;
+}
+
+}  // namespace
+
+double Ems(char32_t c) {
+  if (c >= 0x80) return IsWide(c) ? 1.0 : 0.7;
+  return kAsciiEms[c];
+}
+
+double TextWidth(std::string_view text, double fontSize) { return Width(text, fontSize); }
+
+bool Fits(std::string_view text, double fontSize, double maxWidth) {
+  // No character is wider than an em, and none takes less than a byte.
+  if (static_cast<double>(text.size()) * fontSize <= maxWidth) return true;
+  return Width(text, fontSize) <= maxWidth;
+}
 
 std::string Elided(std::string_view text, double fontSize, double maxWidth) {
+  if (Fits(text, fontSize, maxWidth)) return std::string(text);
   const std::vector<char32_t> cps = CodePoints(text);
-  if (Width(cps, fontSize) <= maxWidth) return std::string(text);
   const double budget = maxWidth - Ems(U'…') * fontSize;
   size_t head = 0, tail = 0;
   double used = 0;

@@ -17,6 +17,9 @@ double Ems(char32_t c);
 // count as U+FFFD each.
 double TextWidth(std::string_view text, double fontSize);
 
+// Whether the text fits `maxWidth` as it stands, as Elided() decides it.
+bool Fits(std::string_view text, double fontSize, double maxWidth);
+
 // The text as it fits `maxWidth`: the middle gives way to "…", so the start
 // of a name and its extension both stay. Text that fits is returned as it
 // stands; a shortened one has U+FFFD for bytes that are not UTF-8.

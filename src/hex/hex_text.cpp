@@ -34,12 +34,15 @@ uint32_t HexStrToInt(std::string_view text) { return ParseHex(text).value_or(0);
 
 std::string FormatHex(uint32_t value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
+  char text[8];
+  int n = 0;
   do {
-    out.insert(out.begin(), kDigits[value & 0xF]);
+    text[7 - n++] = kDigits[value & 0xF];
     value >>= 4;
   } while (value != 0);
-  if (static_cast<int>(out.size()) < digits) out.insert(0, digits - out.size(), '0');
+  std::string out;
+  if (n < digits) out.assign(static_cast<size_t>(digits - n), '0');
+  out.append(text + 8 - n, static_cast<size_t>(n));
   return out;
 }
 

@@ -67,6 +67,11 @@ MemoryMap MapLayout(const FileTable& table, bool insertMode) {
 }
 
 MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode) {
+  SourceReadings readings;
+  return BuildMemoryMap(table, insertMode, readings);
+}
+
+MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode, SourceReadings& readings) {
   FileTable copy = table;
   // The delete button's stored text is never read by the rebuild or the
   // layout and travels with its row, so it carries each row's number in
@@ -74,7 +79,6 @@ MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode) {
   for (int r = 1; r < copy.RowCount(); ++r) copy.SetCell(colDelete, r, std::to_string(r));
   LockedOverlap stoppedAt;
   // Each file is looked at once, for its size and for where its data lies.
-  SourceReadings readings;
   const bool complete = RebuildAddresses(copy, insertMode, [&](const LockedOverlap& o) { stoppedAt = o; },
                                          [&](const std::string& path) { return SourceFileSize(readings.Layout(path)); });
   MemoryMap map = MapRead(copy, insertMode, readings);

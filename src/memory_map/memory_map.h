@@ -15,6 +15,8 @@
 
 namespace quarvel {
 
+class SourceReadings;
+
 struct MapFile {
   PlannedFile placement;  // placement.row: the row in the rebuilt copy
   int sourceRow = 0;      // the same file's row in the table the map was made from
@@ -40,6 +42,8 @@ struct MemoryMap {
 // read again from disk; no warning is shown, an overlap is recorded) and
 // maps the result. `table` itself is left untouched.
 MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode);
+// The same, each file read through `readings`, which keeps what it read.
+MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode, SourceReadings& readings);
 
 // Maps a table whose addresses are already assigned, as the merge writes it.
 MemoryMap MapLayout(const FileTable& table, bool insertMode);

@@ -59,15 +59,16 @@ constexpr const char* kHighlightBack = "#fff3cf";
 std::string Hex(uint64_t v) {
   static const char digits[] = "0123456789ABCDEF";
   char buffer[18];
-  int n = 0;
+  size_t n = 0;
   do {
     buffer[n++] = digits[v & 0xF];
     v >>= 4;
   } while (v);
   while (n < 8) buffer[n++] = '0';
-  std::string s = "0x";
-  while (n) s += buffer[--n];
-  return s;
+  buffer[n++] = 'x';
+  buffer[n++] = '0';
+  std::reverse(buffer, buffer + n);
+  return std::string(buffer, n);
 }
 
 std::string HumanSize(uint64_t bytes) {
@@ -127,8 +128,12 @@ class Layout {
   Layout(const MemoryMap& map, const MemoryMapSvgOptions& options) : map_(map), options_(options) {
     // What belongs to each file, gathered once: the drawing visits every
     // file, and walking all regions for each would cost rows × regions.
+    printable_.reserve(map_.files.size());
     names_.reserve(map_.files.size());
-    for (const MapFile& f : map_.files) names_.push_back(BaseNameOf(PrintableName(f.placement.path)));
+    for (const MapFile& f : map_.files) {
+      printable_.push_back(PrintableName(f.placement.path));
+      names_.push_back(BaseNameOf(printable_.back()));
+    }
     regionsOf_.resize(map_.files.size());
     lostOf_.resize(map_.files.size());
     overlapsOf_.resize(map_.files.size());
@@ -179,7 +184,7 @@ class Layout {
   void Close() { Add(SceneGroupEnd{}); }
   void Title(std::string text) { Add(SceneTitle{std::move(text)}); }
 
-  void TextLine(const Line& line, double x, double baseline, double maxWidth, const char* cls = nullptr) {
+  void TextLine(Line line, double x, double baseline, double maxWidth, const char* cls = nullptr) {
     double textX = x;
     if (line.padlock) {
       Add(ScenePadlock{x, baseline, line.size, line.color});
@@ -193,7 +198,7 @@ class Layout {
     text.size = line.size;
     text.bold = line.bold;
     text.color = line.color;
-    text.text = line.text;
+    text.text = std::move(line.text);
     text.maxWidth = maxWidth;
     Add(std::move(text));
   }
@@ -243,6 +248,7 @@ class Layout {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
       return map_.files[a].placement.offset < map_.files[b].placement.offset;
     });
+    labels_.reserve(map_.files.size() + map_.regions.size());
     for (int f : order) labels_.push_back(FileLabel(f));
     for (int r = 0; r < static_cast<int>(map_.regions.size()); ++r) {
       const ImageRegion& region = map_.regions[r];
@@ -272,6 +278,7 @@ class Layout {
     label.kind = Label::Kind::File;
     label.index = f;
     label.address = p.offset;
+    label.lines.reserve(2 + file.missing + lostOf_[f].size() + overlapsOf_[f].size());
     label.lines.push_back({names_[f], 14, kInk, true, p.locked});
     const uint32_t length = p.reportedLength;
     const Message details(p.locked ? "偏移 {} · 长度 {}（{}） · 锁定 · 第 {} 行" : "偏移 {} · 长度 {}（{}） · 第 {} 行",
@@ -511,7 +518,7 @@ class Layout {
             {"data-length", Hex(p.reportedLength)},
             {"data-locked", p.locked ? "true" : "false"},
             {"data-highlight", highlighted ? "true" : "false"}});
-      Title(PrintableName(p.path));
+      Title(printable_[f]);
       const ImageRegion* tallest = nullptr;
       for (int i : regionsOf_[f]) {
         const ImageRegion& r = map_.regions[i];
@@ -526,7 +533,7 @@ class Layout {
         const double top = Y(tallest->start), h = Y(tallest->end) - top;
         if (h >= 19) {
           Line name{names_[f], 13, kInk, true, p.locked};
-          TextLine(name, kBarX + 8, top + 15, kBarWidth - 16, "name");
+          TextLine(std::move(name), kBarX + 8, top + 15, kBarWidth - 16, "name");
           if (h >= 36) {
             TextLine({Hex(p.offset) + " · " + Hex(p.reportedLength), 11, kMuted}, kBarX + 8, top + 30,
                      kBarWidth - 16, "detail");
@@ -616,7 +623,8 @@ class Layout {
 
   void DrawLabels() {
     Open({{"class", "labels"}});
-    for (const Label& l : labels_) {
+    // The last use of the labels: their texts move into the scene.
+    for (Label& l : labels_) {
       const bool isFile = l.kind == Label::Kind::File;
       const bool highlighted = isFile && options_.highlightRow != 0 &&
                                map_.files[l.index].sourceRow == options_.highlightRow;
@@ -644,9 +652,10 @@ class Layout {
         Add(back);
       }
       double y = l.top + 3;
-      for (const Line& line : l.lines) {
+      for (Line& line : l.lines) {
         y += LineHeight(line);
-        TextLine(line, kLabelX, y - 4, kLabelRight - kLabelX, line.color == kWarnInk ? "warning" : "line");
+        const char* cls = line.color == kWarnInk ? "warning" : "line";
+        TextLine(std::move(line), kLabelX, y - 4, kLabelRight - kLabelX, cls);
       }
       Close();
     }
@@ -694,7 +703,8 @@ class Layout {
 
   const MemoryMap& map_;
   const MemoryMapSvgOptions& options_;
-  std::vector<std::string> names_;            // each file's name as shown, without its folder
+  std::vector<std::string> printable_;        // each file's path as shown
+  std::vector<std::string> names_;            // the same without its folder
   std::vector<std::vector<int>> regionsOf_;   // file regions by file
   std::vector<std::vector<int>> lostOf_;      // lost bytes by file
   std::vector<std::vector<int>> overlapsOf_;  // overlaps by file

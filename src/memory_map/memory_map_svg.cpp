@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory_map/memory_map_svg.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "encoding/text_width.h"
@@ -26,47 +29,99 @@ std::string Fraction(double v) {
   return s;
 }
 
-// Appends `v` as svg::Num writes it, without a string of its own: the
-// document has some thirty numbers per file.
-void AppendNum(std::string& out, double v) {
+// `v` as svg::Num writes it, at `out`; returns the end of what it wrote.
+char* WriteNum(char* out, double v) {
   long long tenths = static_cast<long long>(v * 10 + (v < 0 ? -0.5 : 0.5));
   if (tenths < 0) {
-    out += '-';
+    *out++ = '-';
     tenths = -tenths;
   }
-  char digits[24];
+  char digits[20];
   int n = 0;
   long long whole = tenths / 10;
   do {
     digits[n++] = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole);
-  while (n) out += digits[--n];
+  while (n) *out++ = digits[--n];
   if (tenths % 10) {
-    out += '.';
-    out += static_cast<char>('0' + tenths % 10);
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + tenths % 10);
   }
+  return out;
 }
+constexpr size_t kNumRoom = 24;
+
+// The document's text, written in place: an item is some twenty short
+// pieces, each copied without the bookkeeping a string append has.
+class SvgText {
+ public:
+  explicit SvgText(size_t capacity) { Grow(capacity); }
+
+  void Room(size_t n) {
+    if (static_cast<size_t>(end_ - at_) < n) Grow(n);
+  }
+  template <size_t N>
+  void Put(const char (&text)[N]) {
+    Put(std::string_view(text, N - 1));
+  }
+  void Put(std::string_view text) {
+    Room(text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void Put(char c) {
+    Room(1);
+    *at_++ = c;
+  }
+  void PutNum(double v) {
+    Room(kNumRoom);
+    at_ = WriteNum(at_, v);
+  }
+  void PutEscaped(std::string_view text) {
+    Room(kXmlEscapedGrowth * text.size());
+    at_ = WriteXmlEscaped(at_, text);
+  }
+
+  std::string_view View() const { return {data_.get(), size()}; }
+  size_t size() const { return static_cast<size_t>(at_ - data_.get()); }
+  void Clear() { at_ = data_.get(); }
+
+ private:
+  void Grow(size_t n) {
+    const size_t used = data_ ? size() : 0;
+    const size_t capacity = std::max(2 * static_cast<size_t>(end_ - data_.get()), used + n);
+    auto grown = std::make_unique<char[]>(capacity);
+    if (used) std::memcpy(grown.get(), data_.get(), used);
+    data_ = std::move(grown);
+    at_ = data_.get() + used;
+    end_ = data_.get() + capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+};
 
 // Writes the items straight into the document's text.
 class SvgOutput {
  public:
-  explicit SvgOutput(std::string& out) : out_(out) {}
+  explicit SvgOutput(SvgText& out) : out_(out) {}
 
   void operator()(const SceneGroup& g) {
-    out_ += "<g";
+    out_.Put("<g");
     for (const auto& [name, value] : g.attrs) Attr(name, value);
-    out_ += '>';
+    out_.Put('>');
   }
-  void operator()(const SceneGroupEnd&) { out_ += "</g>"; }
+  void operator()(const SceneGroupEnd&) { out_.Put("</g>"); }
   void operator()(const SceneTitle& t) {
-    out_ += "<title>";
-    AppendXmlEscaped(out_, t.text);
-    out_ += "</title>";
+    out_.Put("<title>");
+    out_.PutEscaped(t.text);
+    out_.Put("</title>");
   }
 
   void operator()(const SceneRect& r) {
-    out_ += "<rect";
+    out_.Put("<rect");
     if (r.cls) Attr("class", r.cls);
     Num("x", r.x);
     Num("y", r.y);
@@ -82,11 +137,11 @@ class SvgOutput {
       }
       if (r.dash) Attr("stroke-dasharray", r.dash);
     }
-    out_ += "/>";
+    out_.Put("/>");
   }
 
   void operator()(const SceneLine& l) {
-    out_ += "<line";
+    out_.Put("<line");
     if (l.cls) Attr("class", l.cls);
     Num("x1", l.x1);
     Num("y1", l.y1);
@@ -95,44 +150,44 @@ class SvgOutput {
     Attr("stroke", l.stroke);
     Num("stroke-width", l.strokeWidth);
     if (l.dash) Attr("stroke-dasharray", l.dash);
-    out_ += "/>";
+    out_.Put("/>");
   }
 
   void operator()(const ScenePolyline& p) {
-    out_ += "<polyline points=\"";
+    out_.Put("<polyline points=\"");
     bool first = true;
     for (const auto& [x, y] : p.points) {
-      if (!first) out_ += ' ';
+      if (!first) out_.Put(' ');
       first = false;
-      AppendNum(out_, x);
-      out_ += ',';
-      AppendNum(out_, y);
+      out_.PutNum(x);
+      out_.Put(',');
+      out_.PutNum(y);
     }
-    out_ += '"';
+    out_.Put('"');
     Attr("fill", "none");
     Attr("stroke", p.stroke);
     Num("stroke-width", p.strokeWidth);
-    out_ += "/>";
+    out_.Put("/>");
   }
 
   // Plain lines, so that viewers without pattern support show them too.
   void operator()(const SceneHatch& h) {
-    out_ += "<path d=\"";
+    out_.Put("<path d=\"");
     for (const SceneSegment& s : HatchStrokes(h)) {
-      out_ += 'M';
-      AppendNum(out_, s.x1);
-      out_ += ' ';
-      AppendNum(out_, s.y1);
-      out_ += 'L';
-      AppendNum(out_, s.x2);
-      out_ += ' ';
-      AppendNum(out_, s.y2);
+      out_.Put('M');
+      out_.PutNum(s.x1);
+      out_.Put(' ');
+      out_.PutNum(s.y1);
+      out_.Put('L');
+      out_.PutNum(s.x2);
+      out_.Put(' ');
+      out_.PutNum(s.y2);
     }
-    out_ += '"';
+    out_.Put('"');
     Attr("stroke", h.stroke);
     Attr("stroke-width", "1");
     Attr("fill", "none");
-    out_ += "/>";
+    out_.Put("/>");
   }
 
   void operator()(const ScenePadlock& p) {
@@ -141,38 +196,38 @@ class SvgOutput {
     const double bodyTop = baseline - body;
     const double r = w * 0.3;
     const double cx = x + w / 2;
-    out_ += "<path d=\"M";
-    AppendNum(out_, cx - r);
-    out_ += ' ';
-    AppendNum(out_, bodyTop);
-    out_ += 'V';
-    AppendNum(out_, top + r);
-    out_ += 'A';
-    AppendNum(out_, r);
-    out_ += ' ';
-    AppendNum(out_, r);
-    out_ += " 0 0 1 ";
-    AppendNum(out_, cx + r);
-    out_ += ' ';
-    AppendNum(out_, top + r);
-    out_ += 'V';
-    AppendNum(out_, bodyTop);
-    out_ += '"';
+    out_.Put("<path d=\"M");
+    out_.PutNum(cx - r);
+    out_.Put(' ');
+    out_.PutNum(bodyTop);
+    out_.Put('V');
+    out_.PutNum(top + r);
+    out_.Put('A');
+    out_.PutNum(r);
+    out_.Put(' ');
+    out_.PutNum(r);
+    out_.Put(" 0 0 1 ");
+    out_.PutNum(cx + r);
+    out_.Put(' ');
+    out_.PutNum(top + r);
+    out_.Put('V');
+    out_.PutNum(bodyTop);
+    out_.Put('"');
     Attr("fill", "none");
     Attr("stroke", p.color);
     Num("stroke-width", size * 0.12);
-    out_ += "/><rect";
+    out_.Put("/><rect");
     Num("x", x);
     Num("y", bodyTop);
     Num("width", w);
     Num("height", body);
     Num("rx", size * 0.08);
     Attr("fill", p.color);
-    out_ += "/>";
+    out_.Put("/>");
   }
 
   void operator()(const SceneText& t) {
-    out_ += "<text";
+    out_.Put("<text");
     if (t.cls) Attr("class", t.cls);
     Num("x", t.x);
     Num("y", t.y);
@@ -183,43 +238,54 @@ class SvgOutput {
       Attr("font-weight", t.bold ? "bold" : "normal");
     }
     if (t.ownColor) Attr("fill", t.color);
-    out_ += '>';
-    if (t.maxWidth > 0)
-      AppendXmlEscaped(out_, Elided(t.text, t.size, t.maxWidth));
+    out_.Put('>');
+    if (t.maxWidth > 0 && !Fits(t.text, t.size, t.maxWidth))
+      out_.PutEscaped(Elided(t.text, t.size, t.maxWidth));
     else
-      AppendXmlEscaped(out_, t.text);
-    out_ += "</text>";
+      out_.PutEscaped(t.text);
+    out_.Put("</text>");
   }
 
  private:
-  void Attr(const char* name, std::string_view value) {
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    AppendXmlEscaped(out_, value);
-    out_ += '"';
+  // ` name="value"`; the name is one of ours, the value escaped.
+  template <size_t N>
+  void Attr(const char (&name)[N], std::string_view value) {
+    Attr(std::string_view(name, N - 1), value);
   }
-  void Num(const char* name, double v) {
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
-    AppendNum(out_, v);
-    out_ += '"';
+  void Attr(std::string_view name, std::string_view value) {
+    out_.Room(name.size() + 4 + kXmlEscapedGrowth * value.size());
+    out_.Put(' ');
+    out_.Put(name);
+    out_.Put("=\"");
+    out_.PutEscaped(value);
+    out_.Put('"');
+  }
+  template <size_t N>
+  void Num(const char (&name)[N], double v) {
+    out_.Room(N + 3 + kNumRoom);
+    out_.Put(' ');
+    out_.Put(name);
+    out_.Put("=\"");
+    out_.PutNum(v);
+    out_.Put('"');
   }
 
-  std::string& out_;
+  SvgText& out_;
 };
 
 }  // namespace
 
 std::string SceneItemSvg(const SceneItem& item) {
-  std::string text;
+  SvgText text(256);
   SvgOutput out(text);
   std::visit(out, item);
-  return text;
+  return std::string(text.View());
 }
 
-std::string SceneSvg(const MemoryMapScene& scene) {
+namespace {
+
+// The document's text up to its first item.
+std::string SvgStart(const MemoryMapScene& scene) {
   svg::Writer svg;
   svg.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   svg.Open("svg", {{"xmlns", "http://www.w3.org/2000/svg"},
@@ -231,13 +297,44 @@ std::string SceneSvg(const MemoryMapScene& scene) {
   svg.Element("title", {}, scene.title);
   if (scene.background)
     svg.Leaf("rect", {{"width", Num(scene.width)}, {"height", Num(scene.height)}, {"fill", scene.background}});
-  std::string text = svg.Take();
-  // About what a file's items take, so the text grows a few times at most.
-  text.reserve(text.size() + scene.items.size() * 48);
+  return svg.Take();
+}
+
+// Hands the document to `write` in blocks of about `block` bytes.
+bool WriteSvg(const MemoryMapScene& scene, size_t block, const std::function<bool(std::string_view)>& write) {
+  SvgText text(block + 4096);
+  text.Put(SvgStart(scene));
   SvgOutput out(text);
-  for (const SceneItem& item : scene.items) std::visit(out, item);
-  text += "</svg>\n";
-  return text;
+  for (const SceneItem& item : scene.items) {
+    std::visit(out, item);
+    if (text.size() >= block) {
+      if (!write(text.View())) return false;
+      text.Clear();
+    }
+  }
+  text.Put("</svg>\n");
+  return write(text.View());
+}
+
+}  // namespace
+
+std::string SceneSvg(const MemoryMapScene& scene) {
+  std::string document;
+  // About what an item takes, so the text grows a few times at most.
+  document.reserve(scene.items.size() * 64 + 1024);
+  constexpr size_t kBlock = 64 * 1024;
+  WriteSvg(scene, kBlock, [&](std::string_view part) {
+    document += part;
+    return true;
+  });
+  return document;
+}
+
+bool WriteSceneSvg(const MemoryMapScene& scene, const std::function<bool(std::string_view)>& write) {
+  // A block that stays in the processor's cache while it is filled and
+  // written, however large the document.
+  constexpr size_t kBlock = 256 * 1024;
+  return WriteSvg(scene, kBlock, write);
 }
 
 std::string MemoryMapSvg(const MemoryMap& map, const MemoryMapSvgOptions& options) {

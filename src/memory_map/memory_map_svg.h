@@ -3,7 +3,9 @@
 // The memory map drawn as an SVG document: the laid-out map of
 // memory_map_scene.h written as text, for the terminal's map file.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "memory_map/memory_map.h"
 #include "memory_map/memory_map_scene.h"
@@ -16,6 +18,11 @@ std::string SceneItemSvg(const SceneItem& item);
 
 // UTF-8 SVG text. The same scene always gives the same bytes.
 std::string SceneSvg(const MemoryMapScene& scene);
+
+// The same text handed to `write` in order, in blocks of a few hundred KiB,
+// for a document too large to hold twice. Stops at the first block `write`
+// refuses and returns false.
+bool WriteSceneSvg(const MemoryMapScene& scene, const std::function<bool(std::string_view)>& write);
 
 // UTF-8 SVG text. The same map and options always give the same bytes.
 std::string MemoryMapSvg(const MemoryMap& map, const MemoryMapSvgOptions& options = {});

@@ -1,20 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory_map/svg_writer.h"
 
+#include <array>
+#include <cstring>
+
 #include "encoding/utf8_text.h"
 
 namespace quarvel {
 
 namespace {
 
-// Printable ASCII without markup characters: the text as it stands, which
-// numbers, colours and most names are.
-bool PlainAscii(std::string_view text) {
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') return false;
-  }
-  return true;
+// Printable ASCII without markup characters, DEL, tab and line breaks: the
+// bytes that stand as they are in an attribute or in character data.
+constexpr std::array<bool, 128> kPlain = [] {
+  std::array<bool, 128> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+  plain['\t'] = plain['\n'] = plain['\r'] = true;
+  return plain;
+}();
+
+// \uXXXX for a character XML cannot carry.
+char* WriteCodeEscape(char* out, char32_t c) {
+  static const char digits[] = "0123456789ABCDEF";
+  *out++ = '\\';
+  *out++ = 'u';
+  for (int shift = 12; shift >= 0; shift -= 4) *out++ = digits[(c >> shift) & 0xF];
+  return out;
+}
+
+char* WriteLiteral(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 }  // namespace
@@ -26,32 +42,41 @@ std::string XmlEscaped(std::string_view text) {
 }
 
 void AppendXmlEscaped(std::string& out, std::string_view text) {
-  if (PlainAscii(text)) {
-    out += text;
-    return;
-  }
+  const size_t start = out.size();
+  out.resize(start + kXmlEscapedGrowth * text.size());
+  char* const end = WriteXmlEscaped(out.data() + start, text);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* WriteXmlEscaped(char* out, std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
-    const Utf8Step step = Utf8StepAt(text, pos);
-    const char32_t c = step.valid ? step.code : U'\uFFFD';
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) {
-          static const char digits[] = "0123456789ABCDEF";
-          out += "\\u";
-          for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
-        } else if (step.valid) {
-          out.append(text.substr(pos, step.length));
-        } else {
-          out += "\xEF\xBF\xBD";
-        }
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      ++pos;
+      if (kPlain[c]) {
+        *out++ = static_cast<char>(c);
+        continue;
+      }
+      switch (c) {
+        case '&': out = WriteLiteral(out, "&amp;"); break;
+        case '<': out = WriteLiteral(out, "&lt;"); break;
+        case '>': out = WriteLiteral(out, "&gt;"); break;
+        case '"': out = WriteLiteral(out, "&quot;"); break;
+        case '\'': out = WriteLiteral(out, "&apos;"); break;
+        default: out = WriteCodeEscape(out, c);
+      }
+      continue;
     }
+    const Utf8Step step = Utf8StepAt(text, pos);
+    if (!step.valid)
+      out = WriteLiteral(out, "\xEF\xBF\xBD");
+    else if (step.code == 0xFFFE || step.code == 0xFFFF)
+      out = WriteCodeEscape(out, step.code);
+    else
+      out = WriteLiteral(out, text.substr(pos, step.length));
     pos += step.length;
   }
+  return out;
 }
 
 namespace svg {

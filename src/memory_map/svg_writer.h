@@ -17,6 +17,10 @@ namespace quarvel {
 std::string XmlEscaped(std::string_view text);
 // The same appended to `out`.
 void AppendXmlEscaped(std::string& out, std::string_view text);
+// The same written at `out`, which has room for kXmlEscapedGrowth bytes per
+// byte of `text`; returns the end of what it wrote.
+inline constexpr size_t kXmlEscapedGrowth = 6;
+char* WriteXmlEscaped(char* out, std::string_view text);
 
 namespace svg {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "language/message.h"
 #include "platform/file_access.h"
@@ -66,7 +67,7 @@ class SourceReadings {
 
  private:
   std::map<std::string, FileKind> kinds_;
-  std::map<std::string, SourceLayout> layouts_;
+  std::unordered_map<std::string, SourceLayout> layouts_;
 };
 
 // The note for a file read as raw bytes although its name promises a

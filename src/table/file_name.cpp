@@ -34,9 +34,14 @@ Message NameFaultMessage(NameFault fault) {
 }
 
 std::string PrintableName(std::string_view name) {
+  // Most names are printable ASCII, which stands as it is.
+  size_t plain = 0;
+  while (plain < name.size() && name[plain] >= 0x20 && name[plain] < 0x7F) ++plain;
+  if (plain == name.size()) return std::string(name);
   std::string out;
   out.reserve(name.size());
-  for (size_t pos = 0; pos < name.size();) {
+  out.append(name.substr(0, plain));
+  for (size_t pos = plain; pos < name.size();) {
     const Utf8Step step = Utf8StepAt(name, pos);
     if (!step.valid) {
       for (size_t i = 0; i < step.length; ++i) {

@@ -114,30 +114,47 @@ void FileTable::RenumberIndexColumn() {
 void FileTable::SortRows(const std::vector<int>& keys) {
   if (RowCount() <= 2) return;
   if (observer_) observer_->LayoutAboutToChange();
-  // Compare on the shown texts, computed once per row.
+  // Compare on the shown texts, computed and read once per row.
+  struct Key {
+    std::string shown;
+    uint32_t hex = 0;                  // size and offset keys
+    std::optional<long long> decimal;  // as CompareShownTexts reads it
+  };
   struct Keyed {
-    std::vector<std::string> shown;
+    std::vector<Key> keys;
     std::vector<Cell> cells;
   };
   std::vector<Keyed> rows;
   rows.reserve(RowCount() - 1);
   for (int r = 1; r < RowCount(); ++r) {
     Keyed k;
-    for (int col : keys) k.shown.push_back(GetCell(col, r));
+    k.keys.reserve(keys.size());
+    for (int col : keys) {
+      Key key{GetCell(col, r), 0, std::nullopt};
+      if (col == colSize || col == colOffset) key.hex = HexStrToInt(key.shown);
+      key.decimal = DecimalValue(key.shown);
+      k.keys.push_back(std::move(key));
+    }
     k.cells = std::move(cells_[r]);
     rows.push_back(std::move(k));
   }
   std::stable_sort(rows.begin(), rows.end(), [&keys](const Keyed& a, const Keyed& b) {
-    for (size_t i = 0; i < a.shown.size(); ++i) {
+    for (size_t i = 0; i < a.keys.size(); ++i) {
+      const Key& ka = a.keys[i];
+      const Key& kb = b.keys[i];
       int c = 0;
       if (keys[i] == colSize || keys[i] == colOffset) {
         // By value, as the address assignment reads them: a hand-made
         // configuration may hold "0x10", which must not sort after
         // "0x00000020". The text only breaks ties, keeping the order total.
-        const uint32_t va = HexStrToInt(a.shown[i]), vb = HexStrToInt(b.shown[i]);
-        if (va != vb) c = va < vb ? -1 : 1;
+        if (ka.hex != kb.hex) c = ka.hex < kb.hex ? -1 : 1;
       }
-      if (c == 0) c = CompareShownTexts(a.shown[i], b.shown[i]);
+      if (c == 0) {
+        if (ka.decimal && kb.decimal)
+          c = *ka.decimal < *kb.decimal ? -1 : (*ka.decimal > *kb.decimal ? 1 : 0);
+        else
+          c = ka.shown.compare(kb.shown) < 0 ? -1 : (ka.shown == kb.shown ? 0 : 1);
+      }
       if (c != 0) return c < 0;
     }
     return false;

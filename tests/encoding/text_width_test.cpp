@@ -58,3 +58,16 @@ TEST(TextWidth, ElidedLeavesWhatFitsAsItStands) {
   // No room for anything but the ellipsis.
   EXPECT_EQ(Elided("firmware.bin", 12, 12), "…");
 }
+
+// Fits() is the test Elided() makes, at the width itself and just below it,
+// also where the quick bound of an em per byte does not decide.
+TEST(TextWidth, FitsDecidesAsElidedDoes) {
+  for (const std::string text : {"boot.bin", "iiiiiiii", "引导程序.bin", "bad\xFF\xFE.bin", "mmmm", ""}) {
+    SCOPED_TRACE(text);
+    const double width = TextWidth(text, 12);
+    for (const double maxWidth : {width, width - 0.01, width + 0.01, 12.0 * text.size()}) {
+      EXPECT_EQ(Fits(text, 12, maxWidth), Elided(text, 12, maxWidth) == text) << maxWidth;
+      EXPECT_EQ(Fits(text, 12, maxWidth), width <= maxWidth) << maxWidth;
+    }
+  }
+}

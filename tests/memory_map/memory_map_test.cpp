@@ -493,6 +493,8 @@ TEST(XmlEscapedTest, EscapesMarkupAndWhatXmlCannotCarry) {
       {"tab\tkept", "tab\tkept"},
       {"bad\xFF", "bad\xEF\xBF\xBD"},
       {"\xEF\xBF\xBF", "\\uFFFF"},
+      // Escapes between runs that stand as they are.
+      {"固&件\x7F\r\n\xC3<\x1F>x", "固&amp;件\x7F\r\n\xEF\xBF\xBD&lt;\\u001F&gt;x"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(XmlEscaped(c.in), c.out) << c.in;
