@@ -35,7 +35,9 @@ log="$work/build.log"
   # Only what the window and its tests use: Core, Gui, Widgets and Test, the
   # Windows platform plugin and style. The +dfsg source has no
   # src/3rdparty/wintab, hence no tablet events; the Windows platform plugin
-  # of 6.4 does not compile without OpenGL, which it loads at run time. The
+  # of 6.4 does not compile without OpenGL, which it loads at run time, and
+  # does not link without Direct2D: its DirectWrite font database is built
+  # into Qt Gui only where Direct2D is. The
   # third-party libraries are Qt's bundled copies, never the build machine's.
   cmake -S "$work/src/qtbase" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -46,7 +48,7 @@ log="$work/build.log"
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
     -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
-    -DFEATURE_androiddeployqt=OFF -DFEATURE_direct2d=OFF \
+    -DFEATURE_androiddeployqt=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF \
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_doubleconversion=OFF
