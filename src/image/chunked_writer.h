@@ -21,9 +21,10 @@ namespace quarvel {
 
 class ChunkedWriter {
  public:
-  // Small enough to stay in a core's cache between the read into it and
-  // the write out of it: 1 MiB was slower by up to half under load.
-  static constexpr size_t kChunkSize = size_t{256} << 10;
+  // On a quiet machine 256 KiB pieces took 10-35 % longer than these
+  // (fewer calls, larger page-cache folios); only under heavy load did the
+  // smaller ones, staying in a core's cache, copy faster.
+  static constexpr size_t kChunkSize = size_t{1} << 20;
 
   enum class Status { Done, Cancelled, WriteFailed, ReadFailed, SourceShort, SourceChanged };
 
@@ -63,10 +64,10 @@ class ChunkedWriter {
   // not two per byte.
   static constexpr size_t kGather = size_t{64} << 10;
 
-  // The whole blocks of a fill run at least this long are shared: below
-  // it, handing the first buffer's worth to the disk before its blocks can
-  // be shared costs more than writing the run.
-  static constexpr uint64_t kShareFillFrom = uint64_t{1} << 20;
+  // The whole blocks of a fill run at least this long are shared, the
+  // first buffer's worth of them written: below it, handing that to the
+  // disk before its blocks can be shared costs more than writing the run.
+  static constexpr uint64_t kShareFillFrom = 2 * kChunkSize;
 
   bool WriteAll(const uint8_t* data, size_t size, uint64_t pos);
   // Writes the buffer's fill bytes from `pos` to `end`.

@@ -56,9 +56,9 @@ class ImageDigester {
   ImageDigest Finish();
 
  private:
-  // A few of the writer's pieces: the hash, the slowest part, always has
-  // one queued while the writer copies the next.
-  static constexpr int kSlots = 4;
+  // The hash, the slowest part, still has most of a writer's piece queued
+  // while the writer copies the next.
+  static constexpr int kSlots = 3;
 
   void WaitForQueued();
   void HashSlot(const uint8_t* bytes, size_t size);

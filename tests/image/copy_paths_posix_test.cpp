@@ -241,8 +241,8 @@ TEST_F(CopyPathTest, OnXfsALongFillSharesItsFirstBlocks) {
     std::vector<Range> shared;  // the first file's whole block, and the fill's
   } cases[] = {
       {"a gap of 64 MiB", 0x4000000, {}, {{0, 0x1000}, {0x2000, 0x4001000}}},
-      {"a gap of a little over 1 MiB", 0x102000, {}, {{0, 0x1000}, {0x2000, 0x103000}}},
-      {"a gap shorter than that", 0xFE000, {}, {{0, 0x1000}}},
+      {"a gap of a little over 2 MiB", 0x202000, {}, {{0, 0x1000}, {0x2000, 0x203000}}},
+      {"a gap shorter than that", 0x1FE000, {}, {{0, 0x1000}}},
       {"padding of 96 MiB after a short gap", 0x10000, 0x6000000, {{0, 0x1000}, {0x14000, 0x6000000}}},
   };
   for (const auto& c : cases) {
