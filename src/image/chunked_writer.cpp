@@ -9,8 +9,11 @@
 
 namespace quarvel {
 
-ChunkedWriter::ChunkedWriter(FileHandle target, std::function<bool(uint64_t)> afterChunk)
-    : target_(target), afterChunk_(std::move(afterChunk)), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kChunkSize)) {}
+ChunkedWriter::ChunkedWriter(FileHandle target, std::function<bool(uint64_t)> afterChunk, size_t chunkSize)
+    : target_(target),
+      afterChunk_(std::move(afterChunk)),
+      chunkSize_(std::clamp(chunkSize, kGather, kChunkSize)),
+      buffer_(std::make_unique_for_overwrite<uint8_t[]>(chunkSize_)) {}
 
 bool ChunkedWriter::WriteAll(const uint8_t* data, size_t size, uint64_t pos) {
   while (size > 0) {
@@ -65,7 +68,7 @@ ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t
   if (Flush() != Status::Done) return Status::WriteFailed;
   // Only as much of the buffer as the gap needs: a one-byte gap costs one
   // byte, not a chunk.
-  const size_t need = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
+  const size_t need = static_cast<size_t>(std::min<uint64_t>(length, chunkSize_));
   if (bufferFill_ != byte) {
     bufferFill_ = byte;
     filled_ = 0;
@@ -78,7 +81,7 @@ ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t
   const uint64_t seed = (pos + kSharedBlock - 1) / kSharedBlock * kSharedBlock;
   const uint64_t blocksEnd = end / kSharedBlock * kSharedBlock;
   if (!sharesFill_ || blocksEnd < seed + kShareFillFrom) return WriteFill(pos, end);
-  const uint64_t seedEnd = seed + kChunkSize;
+  const uint64_t seedEnd = seed + chunkSize_;
   if (const Status s = WriteFill(pos, seedEnd); s != Status::Done) return s;
   uint64_t at = seedEnd;
   if (const Status s = ShareFill(seed, at, blocksEnd); s != Status::Done) return s;
@@ -87,7 +90,7 @@ ChunkedWriter::Status ChunkedWriter::Fill(uint64_t pos, uint64_t length, uint8_t
 
 ChunkedWriter::Status ChunkedWriter::WriteFill(uint64_t pos, uint64_t end) {
   while (pos < end) {
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(end - pos, kChunkSize));
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(end - pos, chunkSize_));
     if (!WriteAll(buffer_.get(), chunk, pos)) return Status::WriteFailed;
     pos += chunk;
     if (!Written(pos, chunk)) return Status::Cancelled;
@@ -117,7 +120,7 @@ ChunkedWriter::Status ChunkedWriter::CopyThroughBuffer(FileHandle source, uint64
   if (Flush() != Status::Done) return Status::WriteFailed;
   bufferFill_ = -1;
   while (length > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, kChunkSize));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, chunkSize_));
     size_t got = 0;
     while (got < want) {
       const ptrdiff_t n = ReadSomeAt(source, buffer_.get() + got, want - got, from + got);
@@ -181,7 +184,7 @@ ChunkedWriter::Status ChunkedWriter::CopyFrom(DataSource& source, uint64_t from,
   if (Flush() != Status::Done) return Status::WriteFailed;
   bufferFill_ = -1;
   while (length > 0) {
-    const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(length, kChunkSize));
+    const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(length, chunkSize_));
     if (Status status = read(from, chunk, buffer_.get()); status != Status::Done) return status;
     if (!WriteAll(buffer_.get(), chunk, pos)) return Status::WriteFailed;
     from += chunk;

@@ -29,8 +29,10 @@ class ChunkedWriter {
   enum class Status { Done, Cancelled, WriteFailed, ReadFailed, SourceShort, SourceChanged };
 
   // `afterChunk` is told the bytes of every chunk once it is written and
-  // returns false to stop.
-  ChunkedWriter(FileHandle target, std::function<bool(uint64_t bytes)> afterChunk);
+  // returns false to stop. `chunkSize` (at most kChunkSize) is the
+  // buffer's: a smaller one where something slower than the copy, such as
+  // the checksums, sets the pace.
+  ChunkedWriter(FileHandle target, std::function<bool(uint64_t bytes)> afterChunk, size_t chunkSize = kChunkSize);
 
   // `length` copies of `byte` at `pos`. Where the file system shares
   // blocks, a long run is written one buffer long and the rest made of
@@ -85,7 +87,8 @@ class ChunkedWriter {
 
   FileHandle target_;
   std::function<bool(uint64_t)> afterChunk_;
-  std::unique_ptr<uint8_t[]> buffer_;  // touched only where used
+  size_t chunkSize_;
+  std::unique_ptr<uint8_t[]> buffer_;  // chunkSize_ bytes, touched only where used
   // The byte the buffer's first `filled_` bytes hold; -1 after a copy or a
   // gathered piece.
   int bufferFill_ = -1;

@@ -264,7 +264,9 @@ Failed WriteRawTarget(const MergePlan& plan, const std::vector<SourceLayout>& la
   uint64_t done = 0;
   const std::function<bool(uint64_t)> afterChunk = ProgressOf(options, total, done);
   if (options.progress && !options.progress(0, total)) return Failure(Kind::Cancelled);
-  ChunkedWriter writer(image, afterChunk);
+  // With checksums the SHA-256 sets the pace, and pieces of its own size
+  // copy as fast and leave the memory to its queue.
+  ChunkedWriter writer(image, afterChunk, options.digest ? ImageDigester::kSlotSize : ChunkedWriter::kChunkSize);
   std::optional<DigestBehindWriter> behind;
   if (options.digest && plan.WritesAscend()) writer.SettleInto(&behind.emplace(image));
   if (Failed failure = WriteImage(plan, layouts, data, writer, targetPath, options)) return failure;
