@@ -85,11 +85,17 @@ class FileData {
   }
 
   // Whether every data byte in [start, end) is `fill`; false when a byte
-  // cannot be read.
+  // cannot be read. Asked for ascending ranges.
   bool AllFill(uint64_t start, uint64_t end, uint8_t fill) {
     if (!input_) return false;
-    for (const SourceExtent& e : file_.extents) {
+    for (; first_ != file_.extents.end(); ++first_) {
+      const SourceExtent e = *first_;
+      if (uint64_t{file_.offset} + e.at + e.length > start) break;
+    }
+    for (SpanExtents::Iterator it = first_; it != file_.extents.end(); ++it) {
+      const SourceExtent e = *it;
       const uint64_t at = uint64_t{file_.offset} + e.at;
+      if (at >= end) break;
       const uint64_t from = std::max(start, at);
       const uint64_t to = std::min(end, at + e.length);
       for (uint64_t pos = from; pos < to;) {
@@ -114,6 +120,7 @@ class FileData {
   }
 
   const PlannedFile& file_;
+  SpanExtents::Iterator first_ = file_.extents.begin();  // the first not ending before the last range asked
   const SourceImage& data_;
   OpenedFile source_;
   std::optional<FileInput> input_;

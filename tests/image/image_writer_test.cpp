@@ -13,8 +13,10 @@
 #include "image/allocation_report.h"
 #include "image/chunked_writer.h"
 #include "image/image_writer.h"
+#include "image/merge_preparation.h"
 #include "merge_test_support.h"
 #include "platform/pending_file.h"
+#include "../sources/record_text.h"
 
 using namespace quarvel;
 using namespace merge_test;
@@ -383,6 +385,31 @@ TEST_F(MergeTest, TheNextMergeRemovesOnlyWhatAKilledOneLeftBehind) {
   };
   ASSERT_TRUE(MergeImage(table_, target_, options).ok);
   EXPECT_EQ(Names(), kept);
+}
+
+// A data file's losses are found run by run, each stretch checked for fill
+// bytes on its own: a stretch of 0xFF in its first run is a note, the
+// stretch of its second run that follows is a loss of data.
+TEST_F(MergeTest, EachLostStretchOfADataFileIsCheckedOnItsOwn) {
+  const fs::path hex = dir_ / "d.hex";
+  WriteFile(hex, test::IntelRecord(0, 0, std::string(0x10, '\xFF')) + test::IntelRecord(0, 0x20, std::string(0x10, 'd')) +
+                     test::IntelRecord(1, 0, ""));
+  AddRow(hex.string(), 0x30, 0, false);
+  WriteFile(dir_ / "x.bin", "xxxx");
+  AddRow((dir_ / "x.bin").string(), 4, 0x8, false);
+  WriteFile(dir_ / "y.bin", std::string(0x1C, 'y'));
+  AddRow((dir_ / "y.bin").string(), 0x1C, 0xC, false);
+  MergeOptions options;
+  options.insertMode = true;
+  const Preparation p = PrepareMerge(table_, target_, options);
+  ASSERT_EQ(p.fillOnly.size(), 1u);
+  EXPECT_EQ(p.fillOnly[0].start, 0x8u);
+  EXPECT_EQ(p.fillOnly[0].end, 0x10u);
+  EXPECT_EQ(p.fillOnly[0].bytes, 0x8u);
+  ASSERT_EQ(p.losses.size(), 1u);
+  EXPECT_EQ(p.losses[0].start, 0x20u);
+  EXPECT_EQ(p.losses[0].end, 0x28u);
+  EXPECT_EQ(p.losses[0].bytes, 0x8u);
 }
 
 }  // namespace
