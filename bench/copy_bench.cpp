@@ -11,7 +11,9 @@
 //   - where a second folder on XFS (reflink) is given, 100 sources of whole
 //     4 KiB blocks one after the other: the time against cat, whether the
 //     image shares its blocks with the sources (filefrag -v) and how much
-//     free space the merge took.
+//     free space the merge took; and two small files 1 GiB apart, whose
+//     fill is shared from its first blocks, against writing the same image
+//     through a 1 MiB buffer.
 //
 //   copy_bench [folder] [xfs folder [more folders...]]   (a new folder is
 //                                       made inside each and removed afterwards)
@@ -301,6 +303,83 @@ void Xfs(const std::string& cli, const fs::path& parent, Totals& totals) {
   workDirs.pop_back();
 }
 
+// The image of two small files 1 GiB apart written plainly: the first
+// file's bytes, the fill in 1 MiB pieces, the second file's bytes.
+Child PlainFill(const std::string& first, uint64_t gap, const std::string& second, const std::string& out) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) Fail("fork failed");
+  if (pid == 0) {
+    std::vector<char> buffer(1 << 20);
+    const int target = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (target < 0) ::_exit(1);
+    const auto put = [&](const char* data, size_t n) {
+      for (size_t done = 0; done < n;) {
+        const ssize_t w = ::write(target, data + done, n - done);
+        if (w <= 0) ::_exit(1);
+        done += static_cast<size_t>(w);
+      }
+    };
+    const std::string a = ReadText(first), b = ReadText(second);
+    put(a.data(), a.size());
+    std::fill(buffer.begin(), buffer.end(), static_cast<char>(0xFF));
+    for (uint64_t left = gap; left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+      put(buffer.data(), n);
+      left -= n;
+    }
+    put(b.data(), b.size());
+    ::_exit(::close(target) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) Fail("wait4 failed");
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the plain fill failed");
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+// Two files of a few KiB with 1 GiB of fill between them on XFS: the merge
+// shares the fill's whole blocks from its first written ones.
+void XfsFill(const std::string& cli, const fs::path& parent, Totals& totals) {
+  const fs::path dir = NewFolderIn(parent, "quarvel_copy_bench.");
+  if (dir.empty()) Fail("cannot make a folder in " + parent.string());
+  workDirs.push_back(dir);
+  const fs::path errFile = dir / "stderr.txt";
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  const std::string first = (dir / "first.bin").string(), second = (dir / "second.bin").string();
+  if (!WritePseudoRandomFile(first, 5003, state) || !WritePseudoRandomFile(second, 7001, state)) Fail("cannot write the sources");
+  constexpr uint64_t kGap = uint64_t{1} << 30;
+  const std::string plainOut = (dir / "plain.bin").string(), ours = (dir / "merged.bin").string();
+  const std::vector<std::string> mergeArgs{cli, "merge", "-o", ours, "0", first, std::to_string(5003 + kGap), second};
+  Best plain, merge;
+  uint64_t drop = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    Remove(plainOut);
+    ::sync();
+    plain.Add(PlainFill(first, kGap, second, plainOut));
+    Remove(ours);
+    const uint64_t before = FreeBytes(dir);
+    merge.Add(Run(mergeArgs, {}, errFile));
+    const uint64_t after = FreeBytes(dir);
+    drop = std::max(drop, before - std::min(before, after));
+  }
+  const bool same = SameBytes(ours, plainOut);
+  const auto [extents, shared] = Extents(ours, errFile);
+  const double ratio = merge.seconds / plain.seconds;
+  std::printf("copy_bench: XFS with reflink, two files 1 GiB apart, the fill shared, best of %d rounds\n", kRounds);
+  std::printf("  writing the image plainly %.3f s, merge %.3f s   %.3f\n", plain.seconds, merge.seconds, ratio);
+  std::printf("  image extents shared  %d of %d; free space taken  %.1f MiB\n", shared, extents,
+              static_cast<double>(drop) / kMiB);
+  std::printf("  peak RSS of a merge  %.1f MiB\n", merge.peakMiB);
+  std::printf("  image equals the plain one: %s\n", same ? "yes" : "NO");
+  totals.allMet = totals.allMet && same;
+  fs::remove_all(dir);
+  workDirs.pop_back();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,6 +396,7 @@ int main(int argc, char** argv) {
   }
   if (argc > 2) {
     Xfs(cli, argv[2], totals);
+    XfsFill(cli, argv[2], totals);
   } else {
     std::printf("copy_bench: no XFS folder given: shared blocks not measured\n");
   }
