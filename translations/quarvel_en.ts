@@ -91,6 +91,10 @@ Intel HEX, S-record and ELF files go into the image at their address less the ba
 <context>
     <name>quarvel::TForm1</name>
     <message>
+        <source>取消时合并已经完成：目标文件&quot;%1&quot;及其报告已写入。</source>
+        <translation>The merge had already finished when it was cancelled: the target file &quot;%1&quot; and its report are written.</translation>
+    </message>
+    <message>
         <source>映像基地址…</source>
         <translation>Image base…</translation>
     </message>

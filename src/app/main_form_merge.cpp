@@ -110,9 +110,14 @@ bool TForm1::MergeToFile(const QString& targetPath) {
     MergeProgress progress(this);
     result = progress.Run(prepared, target, options);
   }
-  // A cancelled merge was the user's own choice and needs no box.
+  // A cancelled merge was the user's own choice and needs no box; a Cancel
+  // that came once the files were going in place did not undo them, and
+  // the user must not take the old files for still there.
   if (!result.ok && !result.cancelled) {
     ShowMessageBox(this, result.message, tr("错误"), BoxIcon::Error);
+  } else if (result.ok && result.cancelRefused) {
+    ShowMessageBox(this, tr("取消时合并已经完成：目标文件\"%1\"及其报告已写入。").arg(targetPath), tr("警告"),
+                   BoxIcon::Warning);
   }
   return result.ok;
 }

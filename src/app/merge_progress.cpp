@@ -54,15 +54,16 @@ MergeResult MergeProgress::RunOnThread(const std::function<MergeResult(const Mer
       lastStep = step;
       emit progressed(done, total);
     }
-    return !cancelled_.load();
+    return true;
   };
   options.lockWait = [this, told = false](const std::string&) mutable {
     if (!told) {
       told = true;
       emit lockBusy();
     }
-    return !cancelled_.load();
+    return true;
   };
+  options.decision = &decision_;
   MergeResult result;
   std::unique_ptr<QThread> thread(QThread::create(
       [&result, &merge, &options] { result = merge(options); }));
@@ -87,6 +88,11 @@ MergeResult MergeProgress::RunOnThread(const std::function<MergeResult(const Mer
     loop.exec();
   }
   thread->wait();
+  // A Cancel the merge refused, because it came too late, leaves the result
+  // as the merge had it; one it took leaves nothing in place, whatever else
+  // went wrong meanwhile.
+  result.cancelRefused = decision_.cancelRefused();
+  if (decision_.cancelled() && !result.ok) result.cancelled = true;
   return result;
 }
 
@@ -98,7 +104,7 @@ void MergeProgress::ShowDialog() {
   dialog_->setAutoReset(false);
   dialog_->setMinimumDuration(0);
   ShowStep();
-  connect(dialog_.get(), &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
+  connect(dialog_.get(), &QProgressDialog::canceled, this, [this] { decision_.Cancel(); });
   dialog_->show();
 }
 
@@ -117,7 +123,7 @@ void MergeProgress::ShowProgress(quint64 done, quint64 total) {
 // Until the merge has told how much it writes, the bar only moves to and
 // fro: the sources are still being read. Then it counts up, never down.
 void MergeProgress::ShowStep() {
-  if (!dialog_ || cancelled_) return;
+  if (!dialog_ || decision_.cancelled()) return;
   if (step_ < 0) {
     dialog_->setRange(0, 0);
     return;

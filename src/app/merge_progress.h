@@ -8,13 +8,13 @@
 // short merge never shows it.
 
 #include <QObject>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "image/image_writer.h"
+#include "image/merge_decision.h"
 #include "image/merge_preparation.h"
 #include "table/file_table.h"
 
@@ -34,7 +34,10 @@ class MergeProgress : public QObject {
   ~MergeProgress() override;
 
   // Merges `rows`, a copy the merge's thread owns, and returns its result.
-  // The options' progress report is the dialog's.
+  // The options' progress report and decision are the dialog's: Cancel
+  // either stops the merge before anything is put in place, or, pressed
+  // once the files were going in place, is refused and says so in the
+  // result (cancelRefused).
   MergeResult Run(FileTable rows, const std::string& targetPath, MergeOptions options);
   // Writes a preparation made for `targetPath` (its sources read already).
   MergeResult Run(const Preparation& prepared, const std::string& targetPath, MergeOptions options);
@@ -56,7 +59,7 @@ class MergeProgress : public QObject {
 
   QWidget* owner_;
   std::unique_ptr<QProgressDialog> dialog_;
-  std::atomic<bool> cancelled_{false};
+  MergeDecision decision_;
   // The furthest step told, -1 before the first report with a total.
   int step_ = -1;
   // The wait before the dialog, which holds back the user's input.

@@ -667,7 +667,10 @@ std::string HelpText(const std::string& name) {
          "exit status:\n"
          "  0  success\n"
          "  1  the operation failed or a file was refused (named on stderr)\n"
-         "  2  usage error: an option or operand that cannot work; nothing is written\n";
+         "  2  usage error: an option or operand that cannot work; nothing is written\n"
+         "  an interrupt (Ctrl+C, SIGTERM) stops a merge with nothing written and a\n"
+         "  failure status; one that comes once the image goes in place is too late:\n"
+         "  the merge finishes, and its status says how\n";
 }
 
 }  // namespace quarvel::cli

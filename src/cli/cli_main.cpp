@@ -22,9 +22,11 @@
 #include "language/language.h"
 #include "image/allocation_report.h"
 #include "image/image_writer.h"
+#include "image/merge_decision.h"
 #include "image/merge_preparation.h"
 #include "language/message.h"
 #include "image/output_check.h"
+#include "platform/end_gate.h"
 #include "platform/file_access.h"
 #include "platform/path_names.h"
 #include "platform/same_file.h"
@@ -323,6 +325,12 @@ int Merge(const Arguments& a) {
   options.digest = a.json;
   options.lockWait = WaitingNotice(a, "等待同一文件夹中的另一个合并……目标文件{}");
   options.readings = &readings;
+  // An interrupt ends the run with nothing written until the image and its
+  // report go in place; from then on the run finishes, and its status says
+  // how that went.
+  static MergeDecision decision;
+  options.decision = &decision;
+  SetEndGate([] { return decision.Cancel(); });
   PrepareChoices choices;
   choices.overlapAccepted = overlap.has_value();
   for (const SourceOperand& s : sources) {

@@ -220,6 +220,8 @@ Failed Checksum(uint64_t length, std::optional<DigestBehindWriter>& behind, cons
   return std::nullopt;
 }
 
+bool Cancelled(const MergeOptions& options) { return options.decision && options.decision->cancelled(); }
+
 // Puts the image and its report in place together, once no other merge into
 // the folder is doing the same.
 Failed PutInPlace(PendingFile& target, PendingFile& reportFile, const std::string& targetPath,
@@ -227,7 +229,10 @@ Failed PutInPlace(PendingFile& target, PendingFile& reportFile, const std::strin
                   const MergeOptions& options) {
   // Merges into the same folder take turns here, so each pair that lands is
   // one merge's image with that merge's report.
-  FolderLock lock({target.finalPath(), reportFile.finalPath()}, targetPath, options.lockWait);
+  const LockWait wait = !options.decision ? options.lockWait : [&options](const std::string& heldFor) {
+    return !Cancelled(options) && (!options.lockWait || options.lockWait(heldFor));
+  };
+  FolderLock lock({target.finalPath(), reportFile.finalPath()}, targetPath, wait);
   if (lock.outcome() == FolderLock::Outcome::Cancelled) return Failure(Kind::Cancelled);
   if (lock.outcome() == FolderLock::Outcome::Failed) {
     return Failure(Kind::FolderLockFailed, lock.failedFolder(), lock.error());
@@ -236,6 +241,9 @@ Failed PutInPlace(PendingFile& target, PendingFile& reportFile, const std::strin
   // the report goes): what the checks refuse now is refused now. The
   // sources are the files this merge opened.
   if (Failed refusal = CheckOutputs(sources, targetPath, reportPath, options)) return refusal;
+  // A cancel that comes after this is told it came too late: the names
+  // change whatever happens next.
+  if (options.decision && !options.decision->Commit()) return Failure(Kind::Cancelled);
   const PendingFile* failed = nullptr;
   if (CommitPair(target, reportFile, &failed)) return std::nullopt;
   if (failed != &reportFile) return Failure(Kind::CannotReplaceTarget, targetPath, errno);
@@ -250,7 +258,7 @@ Failed PutInPlace(PendingFile& target, PendingFile& reportFile, const std::strin
 std::function<bool(uint64_t)> ProgressOf(const MergeOptions& options, uint64_t total, uint64_t& done) {
   return [&options, total, &done](uint64_t bytes) {
     done += bytes;
-    return !options.progress || options.progress(done, total);
+    return !Cancelled(options) && (!options.progress || options.progress(done, total));
   };
 }
 
@@ -263,7 +271,7 @@ Failed WriteRawTarget(const MergePlan& plan, const std::vector<SourceLayout>& la
   const uint64_t total = plan.BytesToWrite() + (options.digest ? plan.paddedLength : 0);
   uint64_t done = 0;
   const std::function<bool(uint64_t)> afterChunk = ProgressOf(options, total, done);
-  if (options.progress && !options.progress(0, total)) return Failure(Kind::Cancelled);
+  if (!afterChunk(0)) return Failure(Kind::Cancelled);
   // With checksums the SHA-256 sets the pace, and pieces of its own size
   // copy as fast and leave the memory to its queue.
   ChunkedWriter writer(image, afterChunk, options.digest ? ImageDigester::kSlotSize : ChunkedWriter::kChunkSize);
@@ -293,7 +301,7 @@ Failed WriteRecordTarget(const MergePlan& plan, const std::vector<SourceLayout>&
   const uint64_t total = RecordPassBytes(plan, output);
   uint64_t done = 0;
   const std::function<bool(uint64_t)> afterChunk = ProgressOf(options, total, done);
-  if (options.progress && !options.progress(0, total)) return Failure(Kind::Cancelled);
+  if (!afterChunk(0)) return Failure(Kind::Cancelled);
   return WriteRecords(plan, layouts, data, output, target, targetPath, afterChunk, result.image, result.file);
 }
 

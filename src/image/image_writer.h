@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/image_digest.h"
+#include "image/merge_decision.h"
 #include "image/merge_failure.h"
 #include "image/merge_plan.h"
 #include "records/output_formats.h"
@@ -61,6 +62,11 @@ struct MergeOptions {
   // the target path when that happens and about every 100 ms while waiting
   // for it; returning false cancels the merge. Unset: waits silently.
   std::function<bool(const std::string& heldFor)> lockWait;
+  // Where whoever may cancel the merge meets it: a cancelled decision stops
+  // it at the next piece or lock poll, and the merge asks to commit once
+  // its files are complete, the folder is held and the names are checked,
+  // right before the names change. May be unset.
+  MergeDecision* decision = nullptr;
   // The sources as this run of the caller read them already; unset, every
   // listed file is read now, once for the whole merge.
   SourceReadings* readings = nullptr;
@@ -69,6 +75,10 @@ struct MergeOptions {
 struct MergeResult {
   bool ok = false;
   bool cancelled = false;
+  // Cancel was asked for after the merge had begun putting its files in
+  // place, so it went on: `ok` says how it ended. Known once the merge's
+  // decision can no longer change, so set by the one who asked.
+  bool cancelRefused = false;
   // What failed: Kind::None on success.
   MergeFailure failure;
   // The failure as the user is told it (MergeFailureMessage).

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/end_gate.h"
+
 namespace quarvel {
 
 namespace {
@@ -52,6 +54,8 @@ struct sigaction gPrevious[std::size(kCleanupSignals)];
 volatile sig_atomic_t gInstalled[std::size(kCleanupSignals)];
 
 void RemoveOnSignal(int sig) {
+  // A program that goes on to its end needs its files.
+  if (!EndGoesAhead()) return;
   for (SignalSlot& slot : gSlots) {
     if (slot.used) ::unlinkat(slot.folder, slot.name, 0);
   }

@@ -14,8 +14,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Standard output and error carry UTF-8; a console shows it as such.
 void UseUtf8Output();
 
-// An interrupt from the terminal (Ctrl+C) ends the program with a failure
-// status, never 0.
+// An interrupt from the terminal (Ctrl+C) or a request to end the program
+// (SIGTERM, SIGHUP, SIGQUIT; Ctrl+Break on Windows) ends it with a failure
+// status, never 0, unless the end gate (end_gate.h) drops it.
 void InterruptEndsWithFailure();
 
 }  // namespace quarvel

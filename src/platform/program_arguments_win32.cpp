@@ -5,6 +5,7 @@
 #include <iostream>
 #include <streambuf>
 
+#include "platform/end_gate.h"
 #include "platform/win32_support.h"
 
 #include <shellapi.h>
@@ -78,11 +79,13 @@ void ToConsoleIfOne(std::ostream& stream, DWORD which) {
 }
 
 // Ctrl+C and Ctrl+Break end the program with the status Windows gives a
-// program they end, never 0, so that a pipeline sees the step failed. Any
+// program they end, never 0, so that a pipeline sees the step failed,
+// unless the gate drops them: the program then goes on to its own end. Any
 // handler installed later (the one that waits for output names to change)
 // runs first.
 BOOL WINAPI EndWithFailure(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (!EndGoesAhead()) return TRUE;
   std::cout.flush();
   ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }

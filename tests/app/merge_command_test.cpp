@@ -17,11 +17,14 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "../sources/elf_maker.h"
 #include "app/main_form.h"
@@ -351,6 +354,12 @@ class MergeCommandTest : public QObject {
     const QString target = Path("out.bin");
     WriteFileBytes(target, "old image");
     WriteFileBytes(Path("out.txt"), "old report");
+    // Held as another merge into the folder would hold it: however slowly
+    // the display shows the dialog, the merge cannot put its files in place
+    // before Cancel is pressed. A Cancel that comes later is the next
+    // test's.
+    FolderLock other({target.toStdString()});
+    QVERIFY(other.outcome() == FolderLock::Outcome::Held);
 
     ModalScript answers;
     answers.Then(TypeTargetPath(target, QStringLiteral("unnamed.bin"), QStringLiteral("Bin File (*.bin)")));
@@ -374,6 +383,55 @@ class MergeCommandTest : public QObject {
              (QStringList{QStringLiteral("a.bin"), QStringLiteral("out.bin"), QStringLiteral("out.txt")}));
   }
 
+
+  // Cancel pressed while the merge puts its files in place: the merge waits
+  // for another one's lock, which goes while the dialog is up, and Cancel
+  // follows a millisecond later each time, so that it comes before, while
+  // and after the files go in place. What the window says is what is on
+  // disk: nothing, and the old files; or that the merge had already
+  // finished, and the new ones.
+  void aCancelAtTheLastMomentIsTakenOrToldToHaveComeTooLate() {
+    const QString a = Path("a.bin");
+    WriteFileBytes(a, Pattern(0x10, 1));
+    form_->AddBinFile(a, 0, false);
+    const QString target = Path("out.bin"), report = Path("out.txt");
+    const QString tooLate = QStringLiteral("警告|取消时合并已经完成：目标文件\"") + target +
+                            QStringLiteral("\"及其报告已写入。|") + kWarningIcon;
+    int cancelled = 0, finished = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const QString trace = QStringLiteral("attempt %1: ").arg(attempt);
+      WriteFileBytes(target, "old image");
+      WriteFileBytes(report, "old report");
+      std::optional<FolderLock> other(std::in_place, std::vector{target.toStdString()});
+      ModalScript answers;
+      answers.Then([&](QWidget* w) {
+        auto* progress = qobject_cast<QProgressDialog*>(w);
+        QVERIFY(progress);
+        QPushButton* cancel = progress->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        other.reset();
+        QThread::usleep(static_cast<unsigned long>(attempt) * 1000);
+        cancel->click();
+      });
+      // The merge as 合并 runs it once the target is chosen: the save
+      // dialog, slow under Wine, is the earlier tests'.
+      form_->MergeToFile(target);
+      QVERIFY2(answers.AllAnswered(), qPrintable(trace + answers.seen.join(u" / ")));
+      const QStringList files = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+      QCOMPARE(files, (QStringList{QStringLiteral("a.bin"), QStringLiteral("out.bin"), QStringLiteral("out.txt")}));
+      if (answers.seen.size() == 1) {
+        ++cancelled;
+        QVERIFY2(ReadFileBytes(target) == "old image", qPrintable(trace + "cancelled, yet the image is new"));
+        QVERIFY2(ReadFileBytes(report) == "old report", qPrintable(trace + "cancelled, yet the report is new"));
+      } else {
+        ++finished;
+        QVERIFY2(answers.seen.size() == 2 && answers.seen[1] == tooLate, qPrintable(trace + answers.seen.join(u" / ")));
+        QCOMPARE(ReadFileBytes(target), Pattern(0x10, 1));
+        QVERIFY(ReadFileBytes(report).contains(target.toUtf8()));
+      }
+    }
+    qInfo("%d merges cancelled, %d told that the cancel came too late", cancelled, finished);
+  }
 
   // Another merge into the same folder holds its lock: the progress dialog
   // says so at once, and its cancel ends the wait with nothing replaced.

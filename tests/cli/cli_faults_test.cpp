@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -407,6 +409,65 @@ TEST_F(CliFaultTest, AWaitForTheFolderIsToldAndBounded) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, told);
   EXPECT_EQ(ReadAll(target), std::string(16, 'a'));
+}
+
+// A signal at the last moment: the merge waits for another run's lock,
+// which goes, and the signal follows a few milliseconds later each time, so
+// that it comes before, while and after the image and its report go in
+// place. The run either ends by the signal with the folder as it was, or
+// finishes with status 0 and the new pair: its status says which. Hidden
+// files named like a killed run's leftovers, but newer than this run (so
+// kept), make putting the pair in place take long enough for a signal to
+// come while it happens.
+TEST_F(CliFaultTest, ASignalAtTheLastMomentEndsTheRunOrLetsItFinish) {
+  const std::string source = MakeFile("a.bin", 16, 'a');
+  const std::string cfg = Path("p.Cfg");
+  ASSERT_EQ(Cli({"add", cfg, source}).exitCode, 0);
+  const fs::path folder = dir_ / "out";
+  fs::create_directory(folder);
+  const std::string target = (folder / "t.bin").string();
+  const timespec later[2] = {{::time(nullptr) + 86400, 0}, {::time(nullptr) + 86400, 0}};
+  for (int i = 0; i < 5000; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".t.bin.quarvel-tmp-%06d", i);
+    const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(::futimens(fd, later), 0);
+    ::close(fd);
+  }
+  const std::string waiting = "quarvel-cli: 等待同一文件夹中的另一个合并……目标文件\"" + target + "\"\n";
+  int ended = 0, finished = 0;
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    const int sig = attempt % 2 ? SIGTERM : SIGINT;
+    SCOPED_TRACE(std::string(::strsignal(sig)) + ", attempt " + std::to_string(attempt));
+    std::ofstream(target, std::ios::binary) << "old image";
+    std::ofstream(folder / "t.txt", std::ios::binary) << "old report";
+    const auto before = Snapshot(folder);
+    std::optional<quarvel::FolderLock> other(std::in_place, std::vector<std::string>{target});
+    fs::remove(dir_ / ".stderr");
+    const pid_t pid = Start({"merge", cfg, "-o", target});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadAll(dir_ / ".stderr") != waiting && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    other.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt * 8));
+    ::kill(pid, sig);
+    const CliRun r = Wait(pid);
+    if (r.signal != 0) {
+      ++ended;
+      EXPECT_EQ(r.signal, sig) << r.err;
+      EXPECT_EQ(Changes(before, Snapshot(folder)), "");
+    } else {
+      ++finished;
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.err, waiting);
+      EXPECT_EQ(ReadAll(target), std::string(16, 'a'));
+      EXPECT_NE(ReadAll(folder / "t.txt").find(target), std::string::npos);
+      EXPECT_EQ(Changes(before, Snapshot(folder)), " changed: t.bin changed: t.txt");
+    }
+  }
+  std::printf("%d runs ended by the signal, %d finished\n", ended, finished);
 }
 
 // A configuration that is a FIFO is refused by every command at once,

@@ -214,6 +214,39 @@ TEST_F(MergeTest, CancelLeavesOlderOutputs) {
   ExpectOldOutputsAndNoLeftovers({"a.bin", "b.bin", "out.bin", "out.txt"});
 }
 
+// Cancelling and putting the files in place are one decision: a cancel
+// that comes after the last piece is written, past every progress check,
+// is still taken and leaves the older outputs; one that comes while the
+// names change is refused, and the merge ends as it would have.
+TEST_F(MergeTest, ACancelIsTakenUntilTheNamesChangeAndRefusedAfter) {
+  Load({{"a.bin", 0x10, 0x10, 0, false}});
+  PlantOldOutputs();
+  MergeDecision inTime;
+  MergeOptions options;
+  options.decision = &inTime;
+  options.progress = [&](uint64_t done, uint64_t total) {
+    if (done == total) EXPECT_TRUE(inTime.Cancel());
+    return true;
+  };
+  const MergeResult cancelled = MergeImage(table_, target_, options);
+  EXPECT_TRUE(cancelled.cancelled) << cancelled.message;
+  EXPECT_FALSE(inTime.cancelRefused());
+  ExpectOldOutputsAndNoLeftovers({"a.bin", "out.bin", "out.txt"});
+
+  MergeDecision late;
+  options.decision = &late;
+  options.progress = {};
+  bool refused = false;
+  PendingFile::OnPairHalfPlaced([&] { refused = !late.Cancel(); });
+  const MergeResult result = MergeImage(table_, target_, options);
+  PendingFile::OnPairHalfPlaced(nullptr);
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(late.cancelRefused());
+  EXPECT_FALSE(late.cancelled());
+  EXPECT_EQ(ReadFile(target_), Expected({{0, 0, 0x10}}, 0xFF));
+}
+
 // With checksums the image is read back once more, behind the writer when
 // the files go upwards and from the finished image otherwise: the progress
 // counts that pass up to its total, the checksums are the image's, and a
