@@ -264,7 +264,9 @@ TEST_F(CopyPathTest, OnXfsALongFillSharesItsFirstBlocks) {
     EXPECT_TRUE(ReadFile(target_) == image);
     ExpectDigestOf(result, image);
     EXPECT_EQ(SharedRanges(target_), c.shared);
-    if (c.shared.size() > 1) EXPECT_LT(taken, 2u << 20);  // the fill's are shared
+    if (c.shared.size() > 1) {  // the fill's blocks are shared
+      EXPECT_LT(taken, 2u << 20);
+    }
     fs::remove(target_);
     fs::remove(ReportPathFor(target_));
   }
