@@ -10,19 +10,7 @@ linux_cli=$1
 windows_cli=$2
 . "$(dirname "$0")/wine_test_support.sh"
 
-# The same source files in both folders: a boot loader, a Chinese name, a
-# name with a space, a file that runs into the locked one, an empty one.
-for side in linux windows; do
-  mkdir -p "$work/$side/固件"
-  (
-    cd "$work/$side"
-    head -c 3000 /dev/zero | tr '\0' '\132' >boot.bin
-    printf 'app-%.0s' $(seq 1 900) >"固件/应用程序.bin"
-    printf 'calibration data\n' >"cal data.bin"
-    head -c 70000 /dev/zero | tr '\0' '\245' >big.bin
-    : >empty.bin
-  )
-done
+make_parity_sources
 
 run() {  # run SIDE ARGS...: one command, its status and output kept per step
   local side=$1; shift

@@ -9,17 +9,7 @@ linux_actions=$1
 windows_actions=$2
 . "$(dirname "$0")/wine_test_support.sh"
 
-for side in linux windows; do
-  mkdir -p "$work/$side/固件"
-  (
-    cd "$work/$side"
-    head -c 3000 /dev/zero | tr '\0' '\132' >boot.bin
-    printf 'app-%.0s' $(seq 1 900) >"固件/应用程序.bin"
-    printf 'calibration data\n' >"cal data.bin"
-    head -c 70000 /dev/zero | tr '\0' '\245' >big.bin
-    : >empty.bin
-  )
-done
+make_parity_sources
 
 # The Linux window needs no display of its own; the Windows one draws on
 # the check's virtual display.

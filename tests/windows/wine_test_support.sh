@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the scripts that run quarvel-cli.exe under Wine: the Wine
+# Sourced by the scripts that run the Windows programs under Wine: the Wine
 # command, a UTF-8 locale, a fresh work folder removed at the end (after
-# `on_exit`, which a script may set), and `fail`.
+# `on_exit`, which a script may set), `fail`, and the source files the
+# parity tests give both systems.
 wine=${QUARVEL_WINE:-wine}
 # Wine names Unix files through the locale's character set.
 export LC_ALL=C.UTF-8
@@ -12,6 +13,24 @@ on_exit=:
 trap 'eval "$on_exit"; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
 fail() { echo "FAIL: $*"; exit 1; }
+
+# The same source files in $work/linux and $work/windows: a boot loader, a
+# Chinese name in a folder, a name with a space, a file that runs into the
+# locked one, an empty one.
+make_parity_sources() {
+  local side
+  for side in linux windows; do
+    mkdir -p "$work/$side/固件"
+    (
+      cd "$work/$side"
+      head -c 3000 /dev/zero | tr '\0' '\132' >boot.bin
+      printf 'app-%.0s' $(seq 1 900) >"固件/应用程序.bin"
+      printf 'calibration data\n' >"cal data.bin"
+      head -c 70000 /dev/zero | tr '\0' '\245' >big.bin
+      : >empty.bin
+    )
+  done
+}
 
 # Wine starts the program before any step of a test counts. A start Wine
 # fails says why, with Wine's own messages, and is tried again after a pause:
