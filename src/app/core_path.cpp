@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/core_path.h"
 
+#include <QDir>
 #include <QFile>
 #include <QOperatingSystemVersion>
 
@@ -11,5 +12,7 @@ std::string CorePath(const QString& path) {
   if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows) return path.toStdString();
   return QFile::encodeName(path).toStdString();
 }
+
+QString SystemPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 }  // namespace quarvel

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <utility>
 
+#include "app/core_path.h"
+
 namespace quarvel {
 
 namespace {
@@ -133,7 +135,7 @@ bool FileDialog::Execute(QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return false;
-  FileName = files.first();
+  FileName = SystemPath(files.first());
   const int chosen = filters.indexOf(dialog.selectedNameFilter());
   if (chosen >= 0) filterIndex_ = chosen + 1;
   return true;

@@ -15,7 +15,7 @@ class FileDialog {
   enum class Kind { Open, Save };
   explicit FileDialog(Kind kind) : kind_(kind) {}
 
-  QString FileName;    // in: initial name; out: the chosen full path
+  QString FileName;    // in: initial name; out: the chosen full path, with the system's separators
   QString Filter;      // "Bin File (*.bin)|*.bin|Any file (*.*)|*.*"
   // "Bin": added when a name is typed without extension; an existing file
   // whose name differs from the result in letter case alone is then taken.

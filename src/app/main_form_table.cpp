@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/core_path.h"
 #include "app/file_dialog.h"
 #include "app/file_table_model.h"
 #include "app/file_table_view.h"
@@ -34,7 +35,7 @@ std::string S(const QString& text) { return text.toStdString(); }
 std::string LocalFileBytes(const QUrl& url) {
   const QByteArray bytes =
       QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-  if (IsValidUtf8(bytes.toStdString())) return S(url.toLocalFile());
+  if (IsValidUtf8(bytes.toStdString())) return S(SystemPath(url.toLocalFile()));
   const QString host = url.host();
   return (host.isEmpty() ? std::string() : "//" + S(host)) + bytes.toStdString();
 }

@@ -193,7 +193,7 @@ class AddFilesTest : public QObject {
     test::DropFiles(&form, {dir_.path(), a_, b_}, QPoint(300, 100));
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes[0].text, QStringLiteral("添加的文件不存在！"));
-    QCOMPARE(FileNames(form), QStringList({a_, b_}));
+    QCOMPARE(FileNames(form), QStringList({test::Native(a_), test::Native(b_)}));
     // The refused folder used up the lock.
     QCOMPARE(form.GetCell(colLock, 1), QStringLiteral("0"));
     QCOMPARE(form.GetCell(colLock, 2), QStringLiteral("0"));
@@ -206,7 +206,7 @@ class AddFilesTest : public QObject {
     form.chkLockOffset->setChecked(true);
     form.edtOffset->setText(QStringLiteral("0x00001000"));
     test::DropFiles(&form, {a_, b_, c_}, QPoint(300, 100));
-    QCOMPARE(FileNames(form), QStringList({a_, b_, c_}));
+    QCOMPARE(FileNames(form), QStringList({test::Native(a_), test::Native(b_), test::Native(c_)}));
     const char* const locks[] = {"1", "0", "0"};
     for (int r = 1; r <= 3; ++r) {
       QCOMPARE(form.GetCell(colLock, r), QString::fromLatin1(locks[r - 1]));
@@ -243,7 +243,7 @@ class AddFilesTest : public QObject {
     ModalAnswerer answerer;
     test::DropFiles(&form, {path}, QPoint(300, 100));
     QVERIFY(answerer.boxes.isEmpty());
-    QCOMPARE(form.GetCell(colFileName, 1), path);
+    QCOMPARE(form.GetCell(colFileName, 1), test::Native(path));
     QCOMPARE(form.GetCell(colSize, 1), QStringLiteral("0x00000003"));
   }
 
@@ -281,8 +281,8 @@ class AddFilesTest : public QObject {
       answerer.onOther = test::ChooseInFileDialog(b_);
       QTest::mouseClick(form.btnacOpenBin, Qt::LeftButton);
     }
-    QCOMPARE(form.edtBinPath->text(), b_);
-    QCOMPARE(form.FBinFileName, b_);
+    QCOMPARE(form.edtBinPath->text(), test::Native(b_));
+    QCOMPARE(form.FBinFileName, test::Native(b_));
     QCOMPARE(form.RowCount(), 2);
     QVERIFY(form.GetCell(colFileName, 1).isEmpty());
   }

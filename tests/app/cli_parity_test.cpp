@@ -143,7 +143,7 @@ class CliParityTest : public QObject {
         QVERIFY(answers.boxes[1].text.startsWith(QStringLiteral("下列源文件的数据不会完整写入映像：\n")));
       }
     }
-    QCOMPARE(form.FTargetFileName, target);
+    QCOMPARE(form.FTargetFileName, test::Native(target));
     const QByteArray windowImage = ReadFileBytes(target);
     const QByteArray windowReport = ReadFileBytes(report);
     // A .hex name gets Intel HEX records from both.
@@ -154,7 +154,9 @@ class CliParityTest : public QObject {
 
     // The window takes the fill box's low 8 bits; the terminal takes a byte.
     const QString fill = QStringLiteral("0x%1").arg(FillByteFromText(c.fill.toStdString()), 2, 16, QLatin1Char('0'));
-    QStringList args{QStringLiteral("merge"), cfg, QStringLiteral("-o"), target, QStringLiteral("--fill"), fill};
+    // The target as the window's dialog gave it, which its report names.
+    QStringList args{QStringLiteral("merge"), cfg, QStringLiteral("-o"), test::Native(target),
+                     QStringLiteral("--fill"), fill};
     if (c.insertMode) args << QStringLiteral("--insert");
     // The window writes what a cut or overwrite costs; the terminal does
     // when told to, and names each loss.

@@ -111,7 +111,7 @@ class FileDialogTest : public QObject {
     QVERIFY(script.Done());
     QCOMPARE(boxes.size(), 2);
     QVERIFY(boxes[0].contains(QStringLiteral("要创建该文件吗")));
-    QCOMPARE(save.FileName, target + QStringLiteral(".Bin"));
+    QCOMPARE(save.FileName, test::Native(target + QStringLiteral(".Bin")));
     QVERIFY(!QFile::exists(save.FileName));
   }
 
@@ -130,7 +130,7 @@ class FileDialogTest : public QObject {
     QVERIFY(save.Execute(nullptr));
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes[0].contains(QStringLiteral("要创建该文件吗")));
-    QCOMPARE(save.FileName, target + QStringLiteral(".Bin"));
+    QCOMPARE(save.FileName, test::Native(target + QStringLiteral(".Bin")));
   }
 
   // A name typed without extension gets "Bin"; a file that differs from the
@@ -201,7 +201,7 @@ class FileDialogTest : public QObject {
     Script script(steps);
     QVERIFY(dialog.Execute(nullptr));
     const Qt::CaseSensitivity sameName = foldsCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    QVERIFY2(dialog.FileName.compare(dir.filePath(chosen), sameName) == 0, qPrintable(dialog.FileName));
+    QVERIFY2(dialog.FileName.compare(test::Native(dir.filePath(chosen)), sameName) == 0, qPrintable(dialog.FileName));
     QCOMPARE(boxes.size(), question.isEmpty() ? 0 : 1);
     if (!question.isEmpty()) {
       QVERIFY2(boxes[0].contains(QFileInfo(chosen).fileName(), sameName), qPrintable(boxes[0]));
@@ -222,7 +222,7 @@ class FileDialogTest : public QObject {
     QVERIFY(save.Execute(nullptr));
     QCOMPARE(boxes.size(), 1);
     QVERIFY(!boxes[0].contains(QStringLiteral("要创建该文件吗")));
-    QCOMPARE(save.FileName, existing);
+    QCOMPARE(save.FileName, test::Native(existing));
   }
 
   void saveRefusesMissingFolder() {
@@ -242,7 +242,7 @@ class FileDialogTest : public QObject {
     Script script({Type(dir_.filePath(QStringLiteral("absent.bin"))),
                    Answer(QMessageBox::Ok, &boxes), Type(existing)});
     QVERIFY(open.Execute(nullptr));
-    QCOMPARE(open.FileName, existing);
+    QCOMPARE(open.FileName, test::Native(existing));
     QCOMPARE(boxes.size(), 1);
   }
 

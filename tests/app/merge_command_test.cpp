@@ -127,7 +127,7 @@ class MergeCommandTest : public QObject {
                                     QStringLiteral("\"将丢失 0x00000080–0x000000FF 共 128 字节数据。\n\n是否仍然合并？|") +
                                     kQuestionIcon);
     }
-    QCOMPARE(form_->FTargetFileName, target);
+    QCOMPARE(form_->FTargetFileName, test::Native(target));
     // The rebuild put the table into address order.
     QCOMPARE(form_->GetCell(colFileName, 2), l);
     QCOMPARE(form_->GetCell(colOffset, 3), QStringLiteral("0x00000110"));
@@ -160,7 +160,7 @@ class MergeCommandTest : public QObject {
       dialog->reject();
     });
     QVERIFY(!form_->SelectTargetFile());
-    QCOMPARE(form_->FTargetFileName, target);
+    QCOMPARE(form_->FTargetFileName, test::Native(target));
   }
 
   // Data a file would lose is asked about before anything is written, after
@@ -310,7 +310,7 @@ class MergeCommandTest : public QObject {
     form_->acMerge->trigger();
     QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
     QCOMPARE(answers.seen.size(), 3);
-    QCOMPARE(answers.seen[2], QStringLiteral("错误|目标文件\"") + a +
+    QCOMPARE(answers.seen[2], QStringLiteral("错误|目标文件\"") + test::Native(a) +
                                   QStringLiteral("\"是源文件之一，不能覆盖。|") + kErrorIcon);
     QCOMPARE(ReadFileBytes(a), Pattern(0x20, 1));
     QVERIFY(!QFile::exists(Path("a.txt")));
@@ -337,7 +337,7 @@ class MergeCommandTest : public QObject {
       form_->acMerge->trigger();
       QVERIFY2(answers.AllAnswered(), qPrintable(answers.seen.join(u" / ")));
       QCOMPARE(answers.seen.size(), 3);
-      QCOMPARE(answers.seen[2], QStringLiteral("错误|目标文件\"") + target +
+      QCOMPARE(answers.seen[2], QStringLiteral("错误|目标文件\"") + test::Native(target) +
                                     QStringLiteral("\"是配置文件，不能覆盖。|") + kErrorIcon);
       QCOMPARE(QFile::exists(target), existed);
     }

@@ -268,14 +268,15 @@ class RowsTest : public QObject {
       answerer.onOther = test::ChooseInFileDialog(files_[2]);
       QTest::mouseClick(button, Qt::LeftButton);
     }
-    QCOMPARE(form.FBinFileName, files_[2]);
-    QCOMPARE(editor->text(), files_[2]);
-    QCOMPARE(form.GetCell(colFileName, 2), files_[2]);
+    const QString chosen = test::Native(files_[2]);
+    QCOMPARE(form.FBinFileName, chosen);
+    QCOMPARE(editor->text(), chosen);
+    QCOMPARE(form.GetCell(colFileName, 2), chosen);
     QCOMPARE(form.Table().CellAt(colFileName, 2).fontColor, clBlack);
     ReturnTo(form);
     QTRY_COMPARE(OpenEditor(form), editor);
     QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(form.GetCell(colFileName, 2), files_[2]);
+    QCOMPARE(form.GetCell(colFileName, 2), chosen);
     // The size is not read here.
     QCOMPARE(form.GetCell(colSize, 2), QStringLiteral("0x00000010"));
   }

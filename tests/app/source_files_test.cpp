@@ -76,7 +76,7 @@ class SourceFilesTest : public QObject {
     QVERIFY2(answerer.boxes[0].text.endsWith(QStringLiteral("bad.s19\"第 2 行：校验和错误。")),
              qPrintable(answerer.boxes[0].text));
     QCOMPARE(form.Table().FileCount(), 1);
-    QCOMPARE(form.GetCell(colFileName, 1), data_);
+    QCOMPARE(form.GetCell(colFileName, 1), test::Native(data_));
   }
 
   // A listed file broken after it was added stops the merge with its line,
@@ -108,7 +108,7 @@ class SourceFilesTest : public QObject {
         answerer.onOther = test::ChooseInFileDialog(path);
         QTest::mouseClick(form.btnacOpenBin, Qt::LeftButton);
       }
-      QCOMPARE(form.edtBinPath->text(), path);
+      QCOMPARE(form.edtBinPath->text(), test::Native(path));
       form.edtOffset->setText(offset);
       form.chkLockOffset->setChecked(true);
       QTest::mouseClick(form.btnacAddNewRow, Qt::LeftButton);

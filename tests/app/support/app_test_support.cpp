@@ -181,6 +181,8 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
 QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size) {
   const QString path = dir.filePath(name);
   QFile file(path);

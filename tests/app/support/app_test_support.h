@@ -119,6 +119,10 @@ QByteArray Pattern(int length, int seed);
 // Writes `bytes` to `path`, replacing it and creating missing folders.
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 
+// A path as a drop or a file dialog hands it to the window: with the
+// system's separators ("C:\fw\a.bin" on Windows, "/" elsewhere).
+QString Native(const QString& path);
+
 // A file of `size` bytes (byte i holds i & 0xFF) at dir/name; returns the path.
 QString MakeFile(const QTemporaryDir& dir, const QString& name, qint64 size);
 
