@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QScreen>
 #include <QTest>
@@ -98,7 +100,15 @@ class MemoryMapWindowTest : public QObject {
 
   void opensFromTheMenuAndFollowsTheTable() {
     const QString a = test::MakeFile(dir_, QStringLiteral("a.bin"), 0x200);
-    const QString b = test::MakeFile(dir_, QStringLiteral("固件<b>.bin"), 0x180);
+    // A name the map's SVG must escape. Windows forbids "<" and ">" in file
+    // names; "&" and "'" are escaped too and allowed there.
+    const QString bName = QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows
+                              ? QStringLiteral("固件&b'.bin")
+                              : QStringLiteral("固件<b>.bin");
+    const QString made = test::MakeFile(dir_, bName, 0x180);
+    QVERIFY(QFileInfo::exists(made));
+    // Dropped, it is named with the system's separators ("C:\…" on Windows).
+    const QString b = test::Native(made);
     TForm1 form;
     QVERIFY(test::ShowAndActivate(form));
     const QSize formSize = form.size();
@@ -124,7 +134,7 @@ class MemoryMapWindowTest : public QObject {
     // A drop, unlocked: the rebuilt copy places it after a, while the
     // window's own table keeps the offset typed for it.
     form.edtOffset->setText(QStringLiteral("0x00000000"));
-    test::DropFiles(&form, {b}, form.asg->mapTo(&form, form.asg->rect().center()));
+    test::DropFiles(&form, {made}, form.asg->mapTo(&form, form.asg->rect().center()));
     QTRY_COMPARE(Read(map->Svg()).files, QStringList({a + " 1 0x00000100", b + " 2 0x00000300"}));
     QCOMPARE(Read(map->Svg()).highlighted, b);
 
@@ -138,8 +148,8 @@ class MemoryMapWindowTest : public QObject {
     test::DoubleClickCell(form, colLock, 2);
     QTRY_COMPARE(Read(map->Svg()).overlaps, 1);
     QCOMPARE(Read(map->Svg()).files, QStringList({b + " 2 0x00000000", a + " 1 0x00000100"}));
-    QVERIFY(Read(map->Svg()).summary.contains(QStringLiteral("重叠：“a.bin” 与 “固件<b>.bin”")) ||
-            Read(map->Svg()).summary.contains(QStringLiteral("重叠：“固件<b>.bin” 与 “a.bin”")));
+    QVERIFY(Read(map->Svg()).summary.contains(QStringLiteral("重叠：“a.bin” 与 “%1”").arg(bName)) ||
+            Read(map->Svg()).summary.contains(QStringLiteral("重叠：“%1” 与 “a.bin”").arg(bName)));
     QCOMPARE(Cells(form), QStringList({a + " 0x00000100 1", b + " 0x00000000 1"}));
     QVERIFY(Read(map->Svg()).wellFormed);
 
