@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <string>
 #include <type_traits>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "encoding/text_width.h"
 #include "memory_map/memory_map_svg.h"
@@ -74,31 +76,42 @@ QRectF Box(const SceneItem& item) {
 
 }  // namespace
 
-QRectF ChangedArea(const MemoryMapScene& before, const MemoryMapScene& after) {
+std::vector<QRectF> ChangedAreas(const MemoryMapScene& before, const MemoryMapScene& after) {
   if (before.width != after.width || before.height != after.height || before.background != after.background)
-    return QRectF(0, 0, qMax(before.width, after.width), qMax(before.height, after.height));
+    return {QRectF(0, 0, qMax(before.width, after.width), qMax(before.height, after.height))};
   // Items are matched by how they look, wherever they stand in the list:
-  // a row moved in the table moves its items in the scene.
-  std::unordered_map<std::string, int> unmatched;
-  for (const SceneItem& item : before.items)
-    if (!Box(item).isEmpty()) ++unmatched[SceneItemSvg(item)];
-  QRectF changed;
-  for (const SceneItem& item : after.items) {
-    const QRectF box = Box(item);
-    if (box.isEmpty()) continue;
-    auto it = unmatched.find(SceneItemSvg(item));
+  // a row moved in the table moves its items in the scene. Each item's text
+  // is made once.
+  struct Shown {
+    QRectF box;
+    std::string svg;
+  };
+  const auto shown = [](const MemoryMapScene& scene) {
+    std::vector<Shown> items;
+    items.reserve(scene.items.size());
+    for (const SceneItem& item : scene.items) {
+      const QRectF box = Box(item);
+      if (!box.isEmpty()) items.push_back({box, SceneItemSvg(item)});
+    }
+    return items;
+  };
+  const std::vector<Shown> was = shown(before), is = shown(after);
+  std::unordered_map<std::string_view, int> unmatched;
+  unmatched.reserve(was.size());
+  for (const Shown& item : was) ++unmatched[item.svg];
+  std::vector<QRectF> changed;
+  for (const Shown& item : is) {
+    auto it = unmatched.find(item.svg);
     if (it != unmatched.end() && it->second > 0)
       --it->second;
     else
-      changed |= box;
+      changed.push_back(item.box);
   }
-  for (const SceneItem& item : before.items) {
-    const QRectF box = Box(item);
-    if (box.isEmpty()) continue;
-    auto it = unmatched.find(SceneItemSvg(item));
+  for (const Shown& item : was) {
+    auto it = unmatched.find(item.svg);
     if (it->second > 0) {
       --it->second;
-      changed |= box;
+      changed.push_back(item.box);
     }
   }
   return changed;

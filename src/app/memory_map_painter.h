@@ -11,6 +11,7 @@
 #include <QStaticText>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "memory_map/memory_map_scene.h"
 
@@ -36,10 +37,10 @@ class SceneTextCache {
   QHash<QString, Shown> texts_;
 };
 
-// The part of the map, in its own units, that looks different in `after`
-// than in `before`: where items were taken away, added or changed. Empty
+// The parts of the map, in its own units, that look different in `after`
+// than in `before`: where items were taken away, added or changed. None
 // when they look the same.
-QRectF ChangedArea(const MemoryMapScene& before, const MemoryMapScene& after);
+std::vector<QRectF> ChangedAreas(const MemoryMapScene& before, const MemoryMapScene& after);
 
 // Paints `area` (in the drawn map's pixels) of `scene` drawn `scale` times
 // its own size.

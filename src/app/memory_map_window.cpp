@@ -42,6 +42,8 @@ constexpr int kPreferredHeight = 900;
 constexpr int kSideWidth = 480;
 constexpr int kSettleMs = 120;
 constexpr int kMaxDelayMs = 600;
+// Painting each changed part on its own pays while they are few.
+constexpr int kMaxDirtyParts = 12;
 constexpr qreal kZoomStep = 1.25;
 constexpr qreal kMinScale = 0.05;
 constexpr qreal kMaxScale = 8.0;
@@ -90,7 +92,7 @@ struct MemoryMapWindow::Work {
   QSize canvasSize;
   QRect drawnArea;
   QImage drawn;
-  QRect dirty;  // what changed of drawnArea
+  QRegion dirty;  // what changed of drawnArea
   int highlightRow = 0;
 
   void Run(SceneTextCache& texts) {
@@ -113,20 +115,24 @@ struct MemoryMapWindow::Work {
     // painted again, over the picture the canvas shows.
     dirty = drawnArea;
     if (previous && !previousDrawn.isNull() && previousSize == canvasSize && previousArea == drawnArea) {
-      const QRectF changedArea = ChangedArea(*previous, *scene);
-      dirty = QRectF(changedArea.x() * at, changedArea.y() * at, changedArea.width() * at,
-                     changedArea.height() * at)
-                  .toAlignedRect()
-                  .adjusted(-2, -2, 2, 2) &
-              drawnArea;
+      QRegion changed;
+      for (const QRectF& area : ChangedAreas(*previous, *scene)) {
+        changed += QRectF(area.x() * at, area.y() * at, area.width() * at, area.height() * at)
+                       .toAlignedRect()
+                       .adjusted(-2, -2, 2, 2) &
+                   drawnArea;
+      }
+      dirty = changed;
       drawn = previousDrawn;
       if (dirty.isEmpty()) return;
     } else {
       drawn = QImage(drawnArea.size(), QImage::Format_RGB32);
     }
+    // A few parts are painted each on its own; many, as the one around them.
+    if (dirty.rectCount() > kMaxDirtyParts) dirty = dirty.boundingRect();
     QPainter painter(&drawn);
     painter.translate(-drawnArea.topLeft());
-    PaintScene(painter, *scene, at, dirty, texts);
+    for (const QRect& part : dirty) PaintScene(painter, *scene, at, part, texts);
   }
 };
 
@@ -137,7 +143,7 @@ MemoryMapCanvas::MemoryMapCanvas(QWidget* parent) : QWidget(parent) {
 MemoryMapCanvas::~MemoryMapCanvas() = default;
 
 void MemoryMapCanvas::SetScene(std::shared_ptr<const MemoryMapScene> scene, const QSize& drawnFor,
-                               const QRect& drawnArea, QImage drawn, const QRect& changed) {
+                               const QRect& drawnArea, QImage drawn, const QRegion& changed) {
   const bool same = drawnFor == drawnFor_ && drawnArea == drawnArea_ && size() == drawnFor;
   scene_ = std::move(scene);
   drawnFor_ = drawnFor;

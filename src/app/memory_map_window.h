@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -36,7 +37,7 @@ class MemoryMapCanvas : public QWidget {
   // `drawn` shows `drawnArea` of the map drawn `drawnFor` large; `changed`
   // of it differs from what was shown before.
   void SetScene(std::shared_ptr<const MemoryMapScene> scene, const QSize& drawnFor,
-                const QRect& drawnArea, QImage drawn, const QRect& changed);
+                const QRect& drawnArea, QImage drawn, const QRegion& changed);
   // The picture last set, and where it belongs.
   const QImage& Drawn() const { return drawn_; }
   QSize DrawnFor() const { return drawnFor_; }
