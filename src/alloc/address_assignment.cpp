@@ -13,7 +13,7 @@ namespace quarvel {
 namespace {
 
 uint32_t OffsetOf(const FileTable& table, int row) {
-  return HexStrToInt(table.GetCell(colOffset, row));
+  return table.HexValue(colOffset, row);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ bool UpdateAddresses(FileTable& table, bool insertMode, bool check, const Overla
   for (int r = 1; r < table.RowCount(); ++r) {
     uint32_t size = 0;
     if (check) {
-      size = HexStrToInt(table.GetCell(colSize, r));
+      size = table.HexValue(colSize, r);
     } else {
       const std::string path = table.SourcePath(r);
       const auto onDisk = sizeOf ? sizeOf(path) : ReadSourceFileSize(path);

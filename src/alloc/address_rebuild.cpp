@@ -162,9 +162,9 @@ bool RebuildAddressesWithMoveBudget(FileTable& table, bool insertMode, const Ove
   for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
     RowRecord& row = rows[k];
     row.locked = table.IsLocked(k + 1);
-    row.size = HexStrToInt(table.GetCell(colSize, k + 1));
+    row.size = table.HexValue(colSize, k + 1);
     if (row.locked) {
-      row.own = HexStrToInt(table.GetCell(colOffset, k + 1));
+      row.own = table.HexValue(colOffset, k + 1);
       row.path = table.SourcePath(k + 1);
     }
   }

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "alloc/address_assignment.h"
-#include "hex/hex_text.h"
 #include "sources/source_layout.h"
 
 namespace quarvel {
@@ -233,8 +232,8 @@ std::vector<PlanRow> PlanRowsOf(const FileTable& table) {
     row.row = r;
     row.path = table.GetCell(colFileName, r);
     row.source = table.SourcePath(r);
-    row.size = HexStrToInt(table.GetCell(colSize, r));
-    row.offset = HexStrToInt(table.GetCell(colOffset, r));
+    row.size = table.HexValue(colSize, r);
+    row.offset = table.HexValue(colOffset, r);
     row.locked = table.IsLocked(r);
     if (row.size != 0) row.extents = std::vector<SourceExtent>{{0, row.size, 0}};
     rows.push_back(std::move(row));

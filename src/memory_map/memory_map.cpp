@@ -68,11 +68,11 @@ MemoryMap MapLayout(const FileTable& table, bool insertMode) {
 
 MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode) {
   SourceReadings readings;
-  return BuildMemoryMap(table, insertMode, readings);
+  return BuildMemoryMap(FileTable(table), insertMode, readings);
 }
 
-MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode, SourceReadings& readings) {
-  FileTable copy = table;
+MemoryMap BuildMemoryMap(FileTable&& table, bool insertMode, SourceReadings& readings) {
+  FileTable copy = std::move(table);
   // The delete button's stored text is never read by the rebuild or the
   // layout and travels with its row, so it carries each row's number in
   // `table` through the rebuild's moves and sorts.

@@ -42,8 +42,9 @@ struct MemoryMap {
 // read again from disk; no warning is shown, an overlap is recorded) and
 // maps the result. `table` itself is left untouched.
 MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode);
-// The same, each file read through `readings`, which keeps what it read.
-MemoryMap BuildMemoryMap(const FileTable& table, bool insertMode, SourceReadings& readings);
+// The same made from `table` itself, each file read through `readings`,
+// which keeps what it read.
+MemoryMap BuildMemoryMap(FileTable&& table, bool insertMode, SourceReadings& readings);
 
 // Maps a table whose addresses are already assigned, as the merge writes it.
 MemoryMap MapLayout(const FileTable& table, bool insertMode);

@@ -151,7 +151,9 @@ class Layout {
     }
   }
 
-  MemoryMapScene Run() {
+  // Hands the scene to `sink`, items and all; the returned scene has none.
+  MemoryMapScene Run(SceneSink& sink) {
+    sink_ = &sink;
     PlanHeader();
     PlanLabels();
     PlanScale();
@@ -161,7 +163,7 @@ class Layout {
     scene_.height = legendTop + 34;
     scene_.title = Worded(Message("内存映射图"));
     scene_.background = "#ffffff";
-    scene_.items.reserve(map_.files.size() * 24 + map_.regions.size() * 6 + map_.lost.size() * 6 + 64);
+    sink.Start(scene_, map_.files.size() * 24 + map_.regions.size() * 6 + map_.lost.size() * 6 + 64);
     DrawHeader();
     if (!map_.files.empty() || map_.imageEnd > 0) {
       DrawRuler();
@@ -177,7 +179,7 @@ class Layout {
   }
 
  private:
-  void Add(SceneItem item) { scene_.items.push_back(std::move(item)); }
+  void Add(SceneItem item) { sink_->Add(std::move(item)); }
   void Open(std::vector<std::pair<const char*, std::string>> attrs) {
     Add(SceneGroup{std::move(attrs)});
   }
@@ -717,6 +719,7 @@ class Layout {
   };
   std::vector<Stretch> stretches_;  // address order, from 0 to mapEnd
   MemoryMapScene scene_;
+  SceneSink* sink_ = nullptr;
   std::vector<Line> header_;
   std::vector<Label> labels_;
   double mapTop_ = 0;
@@ -729,7 +732,19 @@ class Layout {
 const char* SceneFaceList(SceneFace face) { return face == SceneFace::Mono ? kMono : kSans; }
 
 MemoryMapScene LayOutMemoryMap(const MemoryMap& map, const MemoryMapSvgOptions& options) {
-  return Layout(map, options).Run();
+  // The items kept in the scene.
+  struct Keep : SceneSink {
+    std::vector<SceneItem> items;
+    void Start(const MemoryMapScene&, size_t expected) override { items.reserve(expected); }
+    void Add(SceneItem&& item) override { items.push_back(std::move(item)); }
+  } keep;
+  MemoryMapScene scene = Layout(map, options).Run(keep);
+  scene.items = std::move(keep.items);
+  return scene;
+}
+
+void LayOutMemoryMap(const MemoryMap& map, const MemoryMapSvgOptions& options, SceneSink& sink) {
+  Layout(map, options).Run(sink);
 }
 
 std::vector<SceneSegment> HatchStrokes(const SceneHatch& hatch) {

@@ -121,6 +121,19 @@ struct MemoryMapScene {
 // The same map and options always give the same scene.
 MemoryMapScene LayOutMemoryMap(const MemoryMap& map, const MemoryMapSvgOptions& options = {});
 
+// Takes a scene's items one by one as they are laid out, for a map too long
+// to keep whole: Start with the scene's size, title and background (no
+// items yet) and about how many items follow, then each item in painting
+// order.
+class SceneSink {
+ public:
+  virtual ~SceneSink() = default;
+  virtual void Start(const MemoryMapScene& frame, size_t expectedItems) = 0;
+  virtual void Add(SceneItem&& item) = 0;
+};
+// The same scene handed to `sink`.
+void LayOutMemoryMap(const MemoryMap& map, const MemoryMapSvgOptions& options, SceneSink& sink);
+
 struct SceneSegment {
   double x1, y1, x2, y2;
 };

@@ -300,21 +300,39 @@ std::string SvgStart(const MemoryMapScene& scene) {
   return svg.Take();
 }
 
-// Hands the document to `write` in blocks of about `block` bytes.
-bool WriteSvg(const MemoryMapScene& scene, size_t block, const std::function<bool(std::string_view)>& write) {
-  SvgText text(block + 4096);
-  text.Put(SvgStart(scene));
-  SvgOutput out(text);
-  for (const SceneItem& item : scene.items) {
-    std::visit(out, item);
-    if (text.size() >= block) {
-      if (!write(text.View())) return false;
-      text.Clear();
-    }
+// The document's text made as its items come and handed to `write` in
+// blocks of about `block` bytes; after a block `write` refused, nothing more.
+class SvgBlocks : public SceneSink {
+ public:
+  SvgBlocks(size_t block, const std::function<bool(std::string_view)>& write)
+      : block_(block), write_(write), text_(block + 4096), out_(text_) {}
+
+  void Start(const MemoryMapScene& frame, size_t) override { text_.Put(SvgStart(frame)); }
+  void Add(SceneItem&& item) override { Item(item); }
+  void Item(const SceneItem& item) {
+    if (failed_) return;
+    std::visit(out_, item);
+    if (text_.size() >= block_) Flush();
   }
-  text.Put("</svg>\n");
-  return write(text.View());
-}
+  // Whether every block was taken.
+  bool Finish() {
+    if (!failed_) text_.Put("</svg>\n");
+    Flush();
+    return !failed_;
+  }
+
+ private:
+  void Flush() {
+    if (!failed_ && !write_(text_.View())) failed_ = true;
+    text_.Clear();
+  }
+
+  const size_t block_;
+  const std::function<bool(std::string_view)>& write_;
+  SvgText text_;
+  SvgOutput out_;
+  bool failed_ = false;
+};
 
 }  // namespace
 
@@ -322,19 +340,26 @@ std::string SceneSvg(const MemoryMapScene& scene) {
   std::string document;
   // About what an item takes, so the text grows a few times at most.
   document.reserve(scene.items.size() * 64 + 1024);
-  constexpr size_t kBlock = 64 * 1024;
-  WriteSvg(scene, kBlock, [&](std::string_view part) {
+  const std::function<bool(std::string_view)> append = [&](std::string_view part) {
     document += part;
     return true;
-  });
+  };
+  constexpr size_t kBlock = 64 * 1024;
+  SvgBlocks blocks(kBlock, append);
+  blocks.Start(scene, scene.items.size());
+  for (const SceneItem& item : scene.items) blocks.Item(item);
+  blocks.Finish();
   return document;
 }
 
-bool WriteSceneSvg(const MemoryMapScene& scene, const std::function<bool(std::string_view)>& write) {
+bool WriteMemoryMapSvg(const MemoryMap& map, const MemoryMapSvgOptions& options,
+                       const std::function<bool(std::string_view)>& write) {
   // A block that stays in the processor's cache while it is filled and
-  // written, however large the document.
+  // written, however large the document; no item is kept once written.
   constexpr size_t kBlock = 256 * 1024;
-  return WriteSvg(scene, kBlock, write);
+  SvgBlocks blocks(kBlock, write);
+  LayOutMemoryMap(map, options, blocks);
+  return blocks.Finish();
 }
 
 std::string MemoryMapSvg(const MemoryMap& map, const MemoryMapSvgOptions& options) {

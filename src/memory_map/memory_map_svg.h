@@ -19,12 +19,13 @@ std::string SceneItemSvg(const SceneItem& item);
 // UTF-8 SVG text. The same scene always gives the same bytes.
 std::string SceneSvg(const MemoryMapScene& scene);
 
-// The same text handed to `write` in order, in blocks of a few hundred KiB,
-// for a document too large to hold twice. Stops at the first block `write`
-// refuses and returns false.
-bool WriteSceneSvg(const MemoryMapScene& scene, const std::function<bool(std::string_view)>& write);
-
 // UTF-8 SVG text. The same map and options always give the same bytes.
 std::string MemoryMapSvg(const MemoryMap& map, const MemoryMapSvgOptions& options = {});
+
+// The same text handed to `write` in order, in blocks of a few hundred KiB,
+// as the map is laid out: a long map is never held whole, neither as items
+// nor as text. Stops at the first block `write` refuses and returns false.
+bool WriteMemoryMapSvg(const MemoryMap& map, const MemoryMapSvgOptions& options,
+                       const std::function<bool(std::string_view)>& write);
 
 }  // namespace quarvel

@@ -31,6 +31,13 @@ FileTable::FileTable() : cells_(2, EmptyRow()) {}
 FileTable::FileTable(const FileTable& other)
     : cells_(other.cells_), sourceFolder_(other.sourceFolder_), hasSourceFolder_(other.hasSourceFolder_) {}
 
+FileTable::FileTable(FileTable&& other)
+    : cells_(std::move(other.cells_)), sourceFolder_(std::move(other.sourceFolder_)),
+      hasSourceFolder_(other.hasSourceFolder_) {
+  // What was moved from stays a table: a header row and an empty row.
+  other.cells_.assign(2, EmptyRow());
+}
+
 FileTable& FileTable::operator=(const FileTable& other) {
   if (this == &other) return *this;
   if (observer_) observer_->AboutToReset();
@@ -61,6 +68,8 @@ std::string FileTable::GetCell(int col, int row) const {
       return stored;
   }
 }
+
+uint32_t FileTable::HexValue(int col, int row) const { return HexStrToInt(StoredText(col, row)); }
 
 std::string FileTable::SourcePath(int row) const {
   return SourcePathOf(StoredText(colFileName, row));

@@ -4,6 +4,7 @@
 // row; every data row is one source file. Each cell owns its text, its text
 // colour and an optional data image, and all three travel with the row.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ class FileTable {
   // and a table assigned to keeps its own observer.
   FileTable(const FileTable& other);
   FileTable& operator=(const FileTable& other);
+  // The same for a table given up: its rows move instead of being copied.
+  FileTable(FileTable&& other);
 
   // The shown text: the display rule for data rows, the stored text in row 0.
   std::string GetCell(int col, int row) const;
@@ -95,7 +98,10 @@ class FileTable {
   bool IsEmptyList() const;
   // Source files listed: RowCount - 1, or 0 for the empty list.
   int FileCount() const;
-  bool IsLocked(int row) const { return GetCell(colLock, row) == "1"; }
+  bool IsLocked(int row) const { return StoredText(colLock, row) == "1"; }
+  // The number a size or offset cell holds, as the address assignment reads
+  // it (0 where it holds none), without making the shown text.
+  uint32_t HexValue(int col, int row) const;
 
   // The folder relative file names are read from: that of the configuration
   // file the list was last loaded from or saved to (empty: the current
