@@ -68,17 +68,26 @@ if [ "$mode" = windows ]; then
   fi
   qt=$(tools/windows-qt.sh "$QUARVEL_QT_CACHE")
   echo "Qt for Windows: $qt"
-  # The Linux programs the Windows ones are compared with, built alone:
-  # quarvel-cli and the window's scripted actions.
-  cmake -S . -B build-linux-cli -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_BUILD_APP=ON \
-    -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
-  cmake --build build-linux-cli --target quarvel-cli window_actions
-  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # The Linux programs the Windows ones are compared with, quarvel-cli and
+  # the window's scripted actions: those of the test command's build where it
+  # has been made (brought up to date), else built alone.
+  linux=${QUARVEL_BUILD_DIR:-build}
+  if [ ! -f "$linux/build.ninja" ]; then
+    linux=build-linux-cli
+    cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_BUILD_APP=ON \
+      -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
+  fi
+  cmake --build "$linux" --target quarvel-cli window_actions
+  linux=$(cd "$linux" && pwd)
+  # Optimised as the Linux build, without debug information: the zip's
+  # programs go without it anyway, and each test program linking the static
+  # Qt links in seconds less.
+  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQUARVEL_QT_PREFIX="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQUARVEL_BUILD_APP=ON -DQUARVEL_BUILD_BENCH=OFF \
-    -DQUARVEL_LINUX_CLI="$PWD/build-linux-cli/src/cli/quarvel-cli" \
-    -DQUARVEL_LINUX_WINDOW_ACTIONS="$PWD/build-linux-cli/tests/app/window_actions"
+    -DQUARVEL_LINUX_CLI="$linux/src/cli/quarvel-cli" \
+    -DQUARVEL_LINUX_WINDOW_ACTIONS="$linux/tests/app/window_actions"
   cmake --build build-windows
   # A virtual display for the window and its tests under Wine, for the whole
   # run: Wine's services take the display they start with, and every window
