@@ -17,19 +17,20 @@ version=$(apt-cache showsrc qt6-base | sed -n 's/^Version: //p' | sort -V | tail
 # Only what the window and its tests use: Core, Gui, Widgets and Test, the
 # Windows platform plugin and style. The +dfsg source has no
 # src/3rdparty/wintab, hence no tablet events; the Windows platform plugin of
-# 6.4 does not compile without OpenGL, which it loads at run time. Left out
-# as well, since nothing of Quarvel uses them and no other part of the toolkit
-# it links needs them: Direct2D's platform plugin, graphics views, MDI areas,
-# the calendar, colour and font dialogs, wizards, undo views, PDF, ODF and
-# Markdown text. The third-party libraries are Qt's bundled copies, never the
-# build machine's.
+# 6.4 does not compile without OpenGL, which it loads at run time, and does
+# not link without Direct2D, whose switch also builds the DirectWrite font
+# database the plugin refers to. Left out as well, since nothing of Quarvel
+# uses them and no other part of the toolkit it links needs them: Direct2D's
+# own platform plugin, graphics views, MDI areas, the calendar, colour and
+# font dialogs, wizards, undo views, PDF, ODF and Markdown text. The
+# third-party libraries are Qt's bundled copies, never the build machine's.
 options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
   -DFEATURE_tabletevent=OFF -DFEATURE_pkg_config=OFF
   -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
   -DFEATURE_vulkan=OFF -DFEATURE_zstd=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
-  -DFEATURE_androiddeployqt=OFF -DFEATURE_direct2d=OFF -DFEATURE_direct2d1_1=OFF
+  -DFEATURE_androiddeployqt=OFF -DFEATURE_direct2d1_1=OFF
   -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF -DFEATURE_mdiarea=OFF
   -DFEATURE_calendarwidget=OFF -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF
   -DFEATURE_wizard=OFF -DFEATURE_undoview=OFF -DFEATURE_pdf=OFF
