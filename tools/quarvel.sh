@@ -114,9 +114,10 @@ if [ "$mode" = windows ]; then
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   trap 'wineserver -k 2>/dev/null || true; wineserver -w || true; kill "$xvfb" 2>/dev/null || true' EXIT
   # The tests read the programs' Chinese texts whatever this machine's
-  # language (the language tests set their own). One per core at a time, the
-  # window's one after another on the display.
-  QUARVEL_LANG=zh ctest --test-dir build-windows --output-on-failure --timeout 900 -j "$(nproc)" </dev/null
+  # language (the language tests set their own). One at a time: side by side
+  # they save three minutes on two cores, and put the window's tests, whose
+  # waits follow a user's pace, beside whatever else Wine is running.
+  QUARVEL_LANG=zh ctest --test-dir build-windows --output-on-failure --timeout 900 </dev/null
   exit
 fi
 
@@ -131,12 +132,10 @@ case "$mode" in
   test)
     # Window tests need a display: a virtual X server with the xcb platform.
     # They read the programs' Chinese texts whatever this machine's language
-    # (the language tests set their own). One test per core at a time: the
-    # window tests take the display one after another and the package test
-    # runs alone, as their CMake files say.
+    # (the language tests set their own). One at a time, as under Wine; the
+    # CMake files still say which tests share the display, for `ctest -j`.
     exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-      env QT_QPA_PLATFORM=xcb QUARVEL_LANG=zh ctest --test-dir "$build" --output-on-failure --timeout 600 \
-      -j "$(nproc)"
+      env QT_QPA_PLATFORM=xcb QUARVEL_LANG=zh ctest --test-dir "$build" --output-on-failure --timeout 600
     ;;
   bench)
     exec "$build/bench/run_benchmarks.sh"
