@@ -62,6 +62,19 @@ struct Child {
   double peakMiB = 0;
 };
 
+// Waits for the child started at `start`; fails the bench, saying `what`,
+// when it did not exit with 0. The peak memory is the child's own.
+Child Reap(pid_t pid, std::chrono::steady_clock::time_point start, const std::string& what) {
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) Fail("wait4 failed");
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(what);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
 // Runs argv with stdout into `out` (or /dev/null); fails the bench when it
 // fails. The wall time covers fork to reaping; the peak memory is the
 // child's own.
@@ -69,19 +82,13 @@ Child Run(const std::vector<std::string>& argv, const std::string& out, const fs
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = Spawn(argv, out.empty() ? "/dev/null" : out, errFile);
   if (pid < 0) Fail("fork failed");
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) Fail("wait4 failed");
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(argv[0] + " failed: " + ReadText(errFile));
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
+  return Reap(pid, start, argv[0] + " failed: " + ReadText(errFile));
 }
 
-// The plain copy the merge is held against: every source read in 1 MiB
-// pieces and written on, in a child process as the others run.
-Child ReadWriteCopy(const std::vector<std::string>& sources, const std::string& out) {
+// Writes `out` in a child process, as the merge runs in one, through a
+// 1 MiB buffer: `write(buffer, put)` fills the buffer and puts bytes on.
+template <typename Write>
+Child PlainWriter(const std::string& out, const std::string& what, Write write) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid < 0) Fail("fork failed");
@@ -89,28 +96,30 @@ Child ReadWriteCopy(const std::vector<std::string>& sources, const std::string& 
     std::vector<char> buffer(1 << 20);
     const int target = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (target < 0) ::_exit(1);
+    const auto put = [&](const char* data, size_t n) {
+      for (size_t done = 0; done < n;) {
+        const ssize_t w = ::write(target, data + done, n - done);
+        if (w <= 0) ::_exit(1);
+        done += static_cast<size_t>(w);
+      }
+    };
+    write(buffer, put);
+    ::_exit(::close(target) == 0 ? 0 : 1);
+  }
+  return Reap(pid, start, what);
+}
+
+// The plain copy the merge is held against: every source read in 1 MiB
+// pieces and written on.
+Child ReadWriteCopy(const std::vector<std::string>& sources, const std::string& out) {
+  return PlainWriter(out, "the read and write copy failed", [&](std::vector<char>& buffer, const auto& put) {
     for (const std::string& path : sources) {
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) ::_exit(1);
-      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-        for (ssize_t done = 0; done < n;) {
-          const ssize_t w = ::write(target, buffer.data() + done, static_cast<size_t>(n - done));
-          if (w <= 0) ::_exit(1);
-          done += w;
-        }
-      }
+      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) put(buffer.data(), static_cast<size_t>(n));
       ::close(fd);
     }
-    ::_exit(::close(target) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) Fail("wait4 failed");
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the read and write copy failed");
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
+  });
 }
 
 // `kFiles` sources of `each` bytes and a few more or less, summing to
@@ -306,20 +315,7 @@ void Xfs(const std::string& cli, const fs::path& parent, Totals& totals) {
 // The image of two small files 1 GiB apart written plainly: the first
 // file's bytes, the fill in 1 MiB pieces, the second file's bytes.
 Child PlainFill(const std::string& first, uint64_t gap, const std::string& second, const std::string& out) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) Fail("fork failed");
-  if (pid == 0) {
-    std::vector<char> buffer(1 << 20);
-    const int target = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (target < 0) ::_exit(1);
-    const auto put = [&](const char* data, size_t n) {
-      for (size_t done = 0; done < n;) {
-        const ssize_t w = ::write(target, data + done, n - done);
-        if (w <= 0) ::_exit(1);
-        done += static_cast<size_t>(w);
-      }
-    };
+  return PlainWriter(out, "the plain fill failed", [&](std::vector<char>& buffer, const auto& put) {
     const std::string a = ReadText(first), b = ReadText(second);
     put(a.data(), a.size());
     std::fill(buffer.begin(), buffer.end(), static_cast<char>(0xFF));
@@ -329,16 +325,7 @@ Child PlainFill(const std::string& first, uint64_t gap, const std::string& secon
       left -= n;
     }
     put(b.data(), b.size());
-    ::_exit(::close(target) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) Fail("wait4 failed");
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the plain fill failed");
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
+  });
 }
 
 // Two files of a few KiB with 1 GiB of fill between them on XFS: the merge
