@@ -2,10 +2,13 @@
 // `quarvel-cli map` against `quarvel-cli list` of the same project: both
 // read the .Cfg and every file's size and rebuild the addresses; map also
 // lays the map out and writes it. 16384 rows of real files (every eighth
-// locked, some cut by the next) by default, best of five runs, alternated.
+// locked, some cut by the next) by default, eleven runs of each, alternated;
+// the best and the median of each, and the CPU both took (the map opens its
+// files several at a time, so its wall time is below its CPU time).
 //
 //   map_bench [rows [work folder]]
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -27,21 +30,33 @@ using namespace quarvel::bench;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 11;
 
 fs::path workDir;
 
 [[noreturn]] void Fail(const std::string& what) { FailRemoving(workDir, "map_bench: " + what); }
 
+struct Times {
+  std::vector<double> wall, cpu;
+  double Best(const std::vector<double>& v) const { return *std::min_element(v.begin(), v.end()); }
+  double Median(std::vector<double> v) const {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+};
+
 // Its standard output into `out`: both commands write what they make.
-double Run(const std::vector<std::string>& argv, const std::string& out = "/dev/null") {
+void Run(const std::vector<std::string>& argv, Times& times, const std::string& out = "/dev/null") {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = Spawn(argv, out, workDir / "stderr.txt");
   if (pid < 0) Fail("cannot start " + argv[0]);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     Fail(argv[1] + " failed: " + ReadText(workDir / "stderr.txt"));
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  times.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  times.cpu.push_back(seconds(usage.ru_utime) + seconds(usage.ru_stime));
 }
 
 }  // namespace
@@ -77,15 +92,19 @@ int main(int argc, char** argv) {
   if (!SaveCfgFile(table, cfg)) Fail("cannot save " + cfg);
   const std::string svg = (workDir / "map.svg").string();
 
-  std::printf("quarvel-cli map against list of the same %d rows (seconds, best of %d, alternated)\n",
+  std::printf("quarvel-cli map against list of the same %d rows (seconds, %d runs each, alternated)\n",
               rows, kRounds);
-  double list = 1e9, map = 1e9;
+  Times list, map;
   for (int round = 0; round < kRounds; ++round) {
-    list = std::min(list, Run({QUARVEL_CLI, "list", cfg}, (workDir / "list.txt").string()));
-    map = std::min(map, Run({QUARVEL_CLI, "map", cfg, "-o", svg}));
+    Run({QUARVEL_CLI, "list", cfg}, list, (workDir / "list.txt").string());
+    Run({QUARVEL_CLI, "map", cfg, "-o", svg}, map);
   }
-  std::printf("%-10s %10.3f\n%-10s %10.3f\nratio      %10.2f (target 1.5 at most)\n", "list", list,
-              "map", map, map / list);
+  std::printf("%-10s %10s %10s %10s\n", "", "best", "median", "CPU best");
+  for (const auto& [name, t] : {std::pair{"list", &list}, std::pair{"map", &map}})
+    std::printf("%-10s %10.3f %10.3f %10.3f\n", name, t->Best(t->wall), t->Median(t->wall), t->Best(t->cpu));
+  std::printf("ratio      %10.2f %10.2f %10.2f (target 1.5 at most, wall time)\n",
+              map.Best(map.wall) / list.Best(list.wall), map.Median(map.wall) / list.Median(list.wall),
+              map.Best(map.cpu) / list.Best(list.cpu));
   fs::remove_all(workDir);
   if (made) fs::remove_all(parent);
   return 0;

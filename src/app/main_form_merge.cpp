@@ -93,7 +93,7 @@ bool TForm1::MergeToFile(const QString& targetPath) {
   // start with 16 MiB of fill because a record or ELF file sits at its own
   // address.
   Preparation prepared;
-  RunOffThread([&] { prepared = PrepareMerge(table_, target, options, {.overlapAccepted = true}); });
+  RunOffThread([&] { prepared = PrepareMerge(table_, target, options, {.overlapAccepted = true, .placedByUser = {}}); });
   MergeResult result;
   if (prepared.failure.kind != MergeFailure::Kind::None) {
     result.failure = prepared.failure;

@@ -76,7 +76,12 @@ MemoryMap BuildMemoryMap(FileTable&& table, bool insertMode, SourceReadings& rea
   // The delete button's stored text is never read by the rebuild or the
   // layout and travels with its row, so it carries each row's number in
   // `table` through the rebuild's moves and sorts.
-  for (int r = 1; r < copy.RowCount(); ++r) copy.SetCell(colDelete, r, std::to_string(r));
+  std::vector<std::string> sources;
+  for (int r = 1; r < copy.RowCount(); ++r) {
+    copy.SetCell(colDelete, r, std::to_string(r));
+    sources.push_back(copy.SourcePath(r));
+  }
+  readings.ReadAhead(sources);
   LockedOverlap stoppedAt;
   // Each file is looked at once, for its size and for where its data lies.
   const bool complete = RebuildAddresses(copy, insertMode, [&](const LockedOverlap& o) { stoppedAt = o; },

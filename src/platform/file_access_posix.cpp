@@ -45,7 +45,9 @@ FileHandle OpenSourceFile(const std::string& path, OpenFileStatus* status) {
   struct stat st {};
   const bool told = ::fstat(fd, &st) == 0;
   if ((told && S_ISDIR(st.st_mode)) || (status && !told)) {
+    const int why = told ? EISDIR : errno;
     ::close(fd);
+    errno = why;
     return kNoFile;
   }
   if (status) Fill(st, *status);

@@ -88,11 +88,18 @@ FileHandle OpenSourceFile(const std::string& path, OpenFileStatus* status) {
   const HANDLE h = ::CreateFileW(win32::PathW(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    win32::Failed();
+    // A folder is refused as access denied; say what it is.
+    const DWORD error = ::GetLastError();
+    const DWORD attributes =
+        error == ERROR_ACCESS_DENIED ? ::GetFileAttributesW(win32::PathW(path).c_str()) : INVALID_FILE_ATTRIBUTES;
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    errno = folder ? EISDIR : win32::ErrnoFrom(error);
     return kNoFile;
   }
   if (status && !StatusOf(F(h), *status)) {
+    const int why = errno;
     ::CloseHandle(h);
+    errno = why;
     return kNoFile;
   }
   return F(h);

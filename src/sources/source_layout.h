@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "language/message.h"
 #include "platform/file_access.h"
@@ -64,6 +65,11 @@ class SourceReadings {
   FileKind Kind(const std::string& path);
   // ReadSourceLayout of the name.
   const SourceLayout& Layout(const std::string& path);
+  // Reads the layouts of those of `paths` not read yet, several files at a
+  // time when there are many: opening thousands of small files waits on the
+  // file system far longer than it computes. What each reading finds is the
+  // same as Layout's, one by one.
+  void ReadAhead(const std::vector<std::string>& paths);
 
  private:
   std::map<std::string, FileKind> kinds_;

@@ -225,7 +225,9 @@ TEST_F(MergeTest, ACancelIsTakenUntilTheNamesChangeAndRefusedAfter) {
   MergeOptions options;
   options.decision = &inTime;
   options.progress = [&](uint64_t done, uint64_t total) {
-    if (done == total) EXPECT_TRUE(inTime.Cancel());
+    if (done == total) {
+      EXPECT_TRUE(inTime.Cancel());
+    }
     return true;
   };
   const MergeResult cancelled = MergeImage(table_, target_, options);

@@ -378,4 +378,49 @@ TEST(SourceLayout, FormatFromTheNameAndTheContentTogether) {
   fs::remove_all(dir);
 }
 
+// A list of some thousand names read several at a time gives each name the
+// reading it gets on its own: the files, their data, the refusals and the
+// names nothing can be opened under, a name listed twice read once.
+TEST(SourceReadings, ReadAheadReadsWhatEachNameReadsAlone) {
+  namespace fs = std::filesystem;
+  const fs::path dir = quarvel::testing::FreshTestFolder("quarvel-readings-");
+  const std::string kinds[] = {
+      "raw bytes", IntelData(0x08000000, "ABCD") + IntelRecord(1, 0, ""), IntelRecord(0, 0, "AB", 1),
+      SRecord(1, 0x100, "xyz") + SRecord(9, 0, "")};
+  const char* names[] = {"r%d.bin", "h%d.hex", "bad%d.hex", "s%d.s19"};
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, names[i % 4], i);
+    const fs::path p = dir / name;
+    if (i % 97 == 0) {
+      fs::create_directory(p);
+    } else if (i % 89 != 0) {
+      std::ofstream(p, std::ios::binary) << kinds[i % 4] << std::string(i % 4 ? 0 : i, 'x');
+    }
+    paths.push_back(p.string());
+    if (i % 50 == 0) paths.push_back(p.string());
+  }
+  paths.push_back("");
+
+  SourceReadings readings;
+  readings.ReadAhead(paths);
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    const SourceLayout& ahead = readings.Layout(path);
+    const SourceLayout alone = ReadSourceLayout(path);
+    ASSERT_EQ(ahead.opened, alone.opened) << path;
+    EXPECT_EQ(ahead.openError, alone.openError) << path;
+    EXPECT_EQ(ahead.version, alone.version) << path;
+    EXPECT_EQ(ahead.image.format, alone.image.format) << path;
+    EXPECT_EQ(ahead.image.extents.size(), alone.image.extents.size()) << path;
+    EXPECT_EQ(ahead.Size(), alone.Size()) << path;
+    EXPECT_EQ(Worded(ahead.error, Language::Chinese), Worded(alone.error, Language::Chinese)) << path;
+  }
+  EXPECT_FALSE(readings.Layout(paths[0]).opened);  // a folder
+  EXPECT_EQ(readings.Layout((dir / "h1.hex").string()).image.format, SourceFormat::IntelHex);
+  EXPECT_NE(Worded(readings.Layout((dir / "bad2.hex").string()).error, Language::Chinese), "");
+  fs::remove_all(dir);
+}
+
 }  // namespace
