@@ -210,10 +210,28 @@ class Layout {
   double Y(uint64_t address) const {
     if (map_.mapEnd == 0 || stretches_.empty()) return mapTop_;
     if (address >= map_.mapEnd) return mapTop_ + barHeight_;
-    auto it = std::upper_bound(stretches_.begin(), stretches_.end(), address,
-                               [](uint64_t a, const Stretch& s) { return a < s.start; });
-    const Stretch& s = *(it - 1);
+    const Stretch& s = stretches_[StretchOf(address)];
     return mapTop_ + s.top + static_cast<double>(address - s.start) / static_cast<double>(s.bytes) * s.height;
+  }
+
+  // The last stretch starting at or below `address`. The map is drawn in
+  // address order, so the one asked for last, or the next, is nearly always
+  // it; otherwise a search.
+  size_t StretchOf(uint64_t address) const {
+    const auto holds = [&](size_t i) {
+      return i < stretches_.size() && stretches_[i].start <= address &&
+             (i + 1 == stretches_.size() || address < stretches_[i + 1].start);
+    };
+    if (!holds(lastStretch_)) {
+      if (holds(lastStretch_ + 1)) {
+        ++lastStretch_;
+      } else {
+        const auto it = std::upper_bound(stretches_.begin(), stretches_.end(), address,
+                                         [](uint64_t a, const Stretch& s) { return a < s.start; });
+        lastStretch_ = static_cast<size_t>(it - stretches_.begin()) - 1;
+      }
+    }
+    return lastStretch_;
   }
 
   std::string Quoted(int file, double maxWidth = 240, double size = 12) const {
@@ -718,6 +736,7 @@ class Layout {
     double height;
   };
   std::vector<Stretch> stretches_;  // address order, from 0 to mapEnd
+  mutable size_t lastStretch_ = 0;
   MemoryMapScene scene_;
   SceneSink* sink_ = nullptr;
   std::vector<Line> header_;
