@@ -62,15 +62,19 @@ struct Child {
   double peakMiB = 0;
 };
 
-// Waits for the child started at `start`; fails the bench, saying `what`,
-// when it did not exit with 0. The peak memory is the child's own.
-Child Reap(pid_t pid, std::chrono::steady_clock::time_point start, const std::string& what) {
+// Waits for the child started at `start`; fails the bench, saying `what`
+// and what the child wrote to `errFile`, when it did not exit with 0. The
+// peak memory is the child's own.
+Child Reap(pid_t pid, std::chrono::steady_clock::time_point start, const std::string& what,
+           const fs::path& errFile = {}) {
   int status = 0;
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0) {
     if (errno != EINTR) Fail("wait4 failed");
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(what);
+  if (WIFSIGNALED(status)) Fail(what + " (signal " + std::to_string(WTERMSIG(status)) + ")");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Fail(what + (errFile.empty() ? std::string() : ReadText(errFile)));
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
           static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
@@ -82,7 +86,7 @@ Child Run(const std::vector<std::string>& argv, const std::string& out, const fs
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = Spawn(argv, out.empty() ? "/dev/null" : out, errFile);
   if (pid < 0) Fail("fork failed");
-  return Reap(pid, start, argv[0] + " failed: " + ReadText(errFile));
+  return Reap(pid, start, argv[0] + " failed: ", errFile);
 }
 
 // Writes `out` in a child process, as the merge runs in one, through a
