@@ -4,7 +4,9 @@
 // of 10 quick lock toggles by double-click and of 30 offsets typed into the
 // table over 100 files, each followed
 // by the same quiet time, in which the open map catches up. Printed for the
-// whole process and for the window's thread alone. Needs a display
+// whole process and for the window's thread alone, each round, then per
+// burst the median and the best of the rounds' ratios: the rounds alternate
+// closed and open, so one disturbed round does not decide. Needs a display
 // (run_benchmarks.sh starts Xvfb when there is none).
 
 #include <sys/resource.h>
@@ -34,7 +36,7 @@ constexpr int kOffsetEdits = 30;
 constexpr int kQuietMs = 1000;
 constexpr int kKeyRepeatMs = 33;
 constexpr int kToggleMs = 100;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct Cpu {
   double process = 0;  // every thread
@@ -131,17 +133,33 @@ int main(int argc, char** argv) {
               kFiles, kQuietMs);
   std::printf("%-28s %10s %10s %7s %10s %10s %7s\n", "burst", "closed", "open", "ratio",
               "closed/ui", "open/ui", "ratio");
+  const char* const bursts[] = {"30 arrow keys", "10 lock toggles", "30 offsets typed"};
+  constexpr int kBursts = 3;
+  // Per burst and round: the whole process's ratio and the window thread's.
+  std::vector<double> processRatios[kBursts], windowRatios[kBursts];
   for (int round = 0; round < kRounds; ++round) {
     const Figures closed = Run(files, false);
     const Figures open = Run(files, true);
-    const auto line = [](const char* what, const Cpu& c, const Cpu& o) {
-      std::printf("%-28s %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f\n", what, c.process, o.process,
-                  o.process / std::max(c.process, 1e-6), c.window, o.window,
-                  o.window / std::max(c.window, 1e-6));
-    };
-    line("30 arrow keys", closed.arrows, open.arrows);
-    line("10 lock toggles", closed.locks, open.locks);
-    line("30 offsets typed", closed.offsets, open.offsets);
+    const Cpu Figures::*const of[kBursts] = {&Figures::arrows, &Figures::locks, &Figures::offsets};
+    std::printf("round %d\n", round + 1);
+    for (int b = 0; b < kBursts; ++b) {
+      const Cpu& c = closed.*of[b];
+      const Cpu& o = open.*of[b];
+      processRatios[b].push_back(o.process / std::max(c.process, 1e-6));
+      windowRatios[b].push_back(o.window / std::max(c.window, 1e-6));
+      std::printf("%-28s %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f\n", bursts[b], c.process, o.process,
+                  processRatios[b].back(), c.window, o.window, windowRatios[b].back());
+    }
   }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+  std::printf("over %d rounds (target: whole process <= 1.5)\n", kRounds);
+  std::printf("%-28s %10s %10s %10s %10s\n", "burst", "median", "best", "median/ui", "best/ui");
+  for (int b = 0; b < kBursts; ++b)
+    std::printf("%-28s %10.2f %10.2f %10.2f %10.2f\n", bursts[b], median(processRatios[b]), best(processRatios[b]),
+                median(windowRatios[b]), best(windowRatios[b]));
   return 0;
 }

@@ -76,22 +76,23 @@ QRectF Box(const SceneItem& item) {
 
 }  // namespace
 
-std::vector<QRectF> ChangedAreas(const MemoryMapScene& before, const MemoryMapScene& after) {
+std::vector<QRectF> ChangedAreas(const MemoryMapScene& before, const MemoryMapScene& after,
+                                 const QRectF& within) {
   if (before.width != after.width || before.height != after.height || before.background != after.background)
     return {QRectF(0, 0, qMax(before.width, after.width), qMax(before.height, after.height))};
   // Items are matched by how they look, wherever they stand in the list:
   // a row moved in the table moves its items in the scene. Each item's text
-  // is made once.
+  // is made once, and only for the items that reach into `within`: what lies
+  // outside it neither shows nor hides anything there.
   struct Shown {
     QRectF box;
     std::string svg;
   };
-  const auto shown = [](const MemoryMapScene& scene) {
+  const auto shown = [&within](const MemoryMapScene& scene) {
     std::vector<Shown> items;
-    items.reserve(scene.items.size());
     for (const SceneItem& item : scene.items) {
       const QRectF box = Box(item);
-      if (!box.isEmpty()) items.push_back({box, SceneItemSvg(item)});
+      if (!box.isEmpty() && box.intersects(within)) items.push_back({box, SceneItemSvg(item)});
     }
     return items;
   };
@@ -136,7 +137,7 @@ QFont SceneTextCache::Font(SceneFace face, double size, bool bold) {
   return *fonts_.insert(key, font);
 }
 
-const SceneTextCache::Shown& SceneTextCache::Get(const SceneText& text) {
+const SceneTextCache::Shown& SceneTextCache::Get(const SceneText& text, qreal scale) {
   const QString full = QString::fromStdString(text.text);
   const QString key = full + QChar(0) + QString::number(static_cast<int>(text.face)) + u'/' +
                       QString::number(text.size) + u'/' + QString::number(text.bold) + u'/' +
@@ -149,15 +150,18 @@ const SceneTextCache::Shown& SceneTextCache::Get(const SceneText& text) {
   // Measured with the face that draws it, so a text is shortened only where
   // it really does not fit.
   QString shown = full;
-  if (text.maxWidth > 0 && metrics.horizontalAdvance(full) > text.maxWidth)
+  qreal width = metrics.horizontalAdvance(full);
+  if (text.maxWidth > 0 && width > text.maxWidth) {
     shown = metrics.elidedText(full, Qt::ElideMiddle, text.maxWidth);
+    width = metrics.horizontalAdvance(shown);
+  }
   Shown entry;
   entry.text = QStaticText(shown);
   entry.text.setTextFormat(Qt::PlainText);
   entry.text.setPerformanceHint(QStaticText::AggressiveCaching);
-  entry.text.prepare(QTransform(), font);
+  entry.text.prepare(QTransform::fromScale(scale, scale), font);
   entry.ascent = metrics.ascent();
-  entry.width = metrics.horizontalAdvance(shown);
+  entry.width = width;
   return *texts_.insert(key, entry);
 }
 
@@ -235,7 +239,7 @@ void PaintScene(QPainter& painter, const MemoryMapScene& scene, qreal scale, con
             painter.drawRoundedRect(QRectF(it.x, bodyTop, w, body), size * 0.08, size * 0.08);
           } else if constexpr (std::is_same_v<T, SceneText>) {
             if (outside(it.y - it.size, it.y + it.size / 2)) return;
-            const SceneTextCache::Shown& shown = cache.Get(it);
+            const SceneTextCache::Shown& shown = cache.Get(it, scale);
             double x = it.x;
             if (it.anchor == SceneText::Anchor::Middle) x -= shown.width / 2;
             if (it.anchor == SceneText::Anchor::End) x -= shown.width;

@@ -30,17 +30,21 @@ class SceneTextCache {
     qreal width = 0;
   };
   QFont Font(SceneFace face, double size, bool bold);
-  const Shown& Get(const SceneText& text);
+  // Laid out for drawing `scale` times its size, as the painter then asks
+  // for: drawn at another scale, it is laid out again.
+  const Shown& Get(const SceneText& text, qreal scale);
 
  private:
   QHash<QString, QFont> fonts_;
   QHash<QString, Shown> texts_;
 };
 
-// The parts of the map, in its own units, that look different in `after`
-// than in `before`: where items were taken away, added or changed. None
-// when they look the same.
-std::vector<QRectF> ChangedAreas(const MemoryMapScene& before, const MemoryMapScene& after);
+// The parts of `within` (the map's own units) that look different in
+// `after` than in `before`: where items were taken away, added or changed.
+// None when they look the same there. Items wholly outside it are not
+// looked at.
+std::vector<QRectF> ChangedAreas(const MemoryMapScene& before, const MemoryMapScene& after,
+                                 const QRectF& within);
 
 // Paints `area` (in the drawn map's pixels) of `scene` drawn `scale` times
 // its own size.

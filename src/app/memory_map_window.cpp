@@ -116,7 +116,11 @@ struct MemoryMapWindow::Work {
     dirty = drawnArea;
     if (previous && !previousDrawn.isNull() && previousSize == canvasSize && previousArea == drawnArea) {
       QRegion changed;
-      for (const QRectF& area : ChangedAreas(*previous, *scene)) {
+      // Only what can reach into the part drawn, given the margin kept
+      // around each changed part.
+      const QRectF within(QPointF(drawnArea.left() - 3, drawnArea.top() - 3) / at,
+                          QPointF(drawnArea.right() + 4, drawnArea.bottom() + 4) / at);
+      for (const QRectF& area : ChangedAreas(*previous, *scene, within)) {
         changed += QRectF(area.x() * at, area.y() * at, area.width() * at, area.height() * at)
                        .toAlignedRect()
                        .adjusted(-2, -2, 2, 2) &
