@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the built quarvel-cli moves file bytes into an image against the
 // faster of `cat` of the same files (the kernel's own copy) and a plain
-// 1 MiB read and write copy, each a subprocess of this run with the page
+// 1 MiB read and write copy (this program again), each a program started
+// from this run with the page
 // cache warm:
 //   - on the first folder's file system (ext4 here), and on each further
 //     folder given after the XFS one (a tmpfs, XFS at unaligned offsets),
@@ -114,16 +115,30 @@ Child PlainWriter(const std::string& out, const std::string& what, Write write) 
 }
 
 // The plain copy the merge is held against: every source read in 1 MiB
-// pieces and written on.
-Child ReadWriteCopy(const std::vector<std::string>& sources, const std::string& out) {
-  return PlainWriter(out, "the read and write copy failed", [&](std::vector<char>& buffer, const auto& put) {
-    for (const std::string& path : sources) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) ::_exit(1);
-      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) put(buffer.data(), static_cast<size_t>(n));
-      ::close(fd);
+// pieces and written on, by a program started as the merge and cat are
+// (this one, run with --plain-copy), so each pays its own start.
+Child ReadWriteCopy(const std::vector<std::string>& sources, const std::string& out, const fs::path& errFile) {
+  std::vector<std::string> argv{fs::read_symlink("/proc/self/exe").string(), "--plain-copy"};
+  argv.insert(argv.end(), sources.begin(), sources.end());
+  return Run(argv, out, errFile);
+}
+
+// What --plain-copy does: the sources to standard output, as cat writes.
+int PlainCopy(int count, char** sources) {
+  std::vector<char> buffer(1 << 20);
+  for (int i = 0; i < count; ++i) {
+    const int fd = ::open(sources[i], O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(1, buffer.data() + done, static_cast<size_t>(n - done));
+        if (w <= 0) return 1;
+        done += w;
+      }
     }
-  });
+    ::close(fd);
+  }
+  return 0;
 }
 
 // `kFiles` sources of `each` bytes and a few more or less, summing to
@@ -192,9 +207,9 @@ void Ext4(const std::string& cli, const fs::path& parent, uint64_t each, Totals&
     catOver.Add(Run(catArgs, catOut, errFile));
     Remove(rwOut);
     ::sync();
-    rwNew.Add(ReadWriteCopy(sources, rwOut));
+    rwNew.Add(ReadWriteCopy(sources, rwOut, errFile));
     ::sync();
-    rwOver.Add(ReadWriteCopy(sources, rwOut));
+    rwOver.Add(ReadWriteCopy(sources, rwOut, errFile));
   };
   const auto mergePair = [&] {
     Remove(ours);
@@ -374,6 +389,7 @@ void XfsFill(const std::string& cli, const fs::path& parent, Totals& totals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--plain-copy") return PlainCopy(argc - 2, argv + 2);
   const fs::path parent = argc > 1 && argv[1][0] != '\0' ? fs::path(argv[1]) : TempFolder();
   const std::string cli = QUARVEL_CLI;
   Totals totals;
