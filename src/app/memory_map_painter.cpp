@@ -142,26 +142,32 @@ const SceneTextCache::Shown& SceneTextCache::Get(const SceneText& text, qreal sc
   const QString key = full + QChar(0) + QString::number(static_cast<int>(text.face)) + u'/' +
                       QString::number(text.size) + u'/' + QString::number(text.bold) + u'/' +
                       QString::number(text.maxWidth);
+  const bool placedByWidth = text.anchor != SceneText::Anchor::Start;
   auto it = texts_.find(key);
-  if (it != texts_.end()) return *it;
+  if (it != texts_.end()) {
+    if (placedByWidth && !it->width)
+      it->width = QFontMetricsF(Font(text.face, text.size, text.bold)).horizontalAdvance(it->text.text());
+    return *it;
+  }
   if (texts_.size() > kMaxCachedTexts) texts_.clear();
   const QFont font = Font(text.face, text.size, text.bold);
   const QFontMetricsF metrics(font);
   // Measured with the face that draws it, so a text is shortened only where
   // it really does not fit.
-  QString shown = full;
-  qreal width = metrics.horizontalAdvance(full);
-  if (text.maxWidth > 0 && width > text.maxWidth) {
-    shown = metrics.elidedText(full, Qt::ElideMiddle, text.maxWidth);
-    width = metrics.horizontalAdvance(shown);
-  }
   Shown entry;
+  QString shown = full;
+  if (text.maxWidth > 0 || placedByWidth) {
+    entry.width = metrics.horizontalAdvance(full);
+    if (text.maxWidth > 0 && *entry.width > text.maxWidth) {
+      shown = metrics.elidedText(full, Qt::ElideMiddle, text.maxWidth);
+      entry.width = metrics.horizontalAdvance(shown);
+    }
+  }
   entry.text = QStaticText(shown);
   entry.text.setTextFormat(Qt::PlainText);
   entry.text.setPerformanceHint(QStaticText::AggressiveCaching);
   entry.text.prepare(QTransform::fromScale(scale, scale), font);
   entry.ascent = metrics.ascent();
-  entry.width = width;
   return *texts_.insert(key, entry);
 }
 
@@ -241,8 +247,8 @@ void PaintScene(QPainter& painter, const MemoryMapScene& scene, qreal scale, con
             if (outside(it.y - it.size, it.y + it.size / 2)) return;
             const SceneTextCache::Shown& shown = cache.Get(it, scale);
             double x = it.x;
-            if (it.anchor == SceneText::Anchor::Middle) x -= shown.width / 2;
-            if (it.anchor == SceneText::Anchor::End) x -= shown.width;
+            if (it.anchor == SceneText::Anchor::Middle) x -= *shown.width / 2;
+            if (it.anchor == SceneText::Anchor::End) x -= *shown.width;
             painter.setFont(cache.Font(it.face, it.size, it.bold));
             painter.setPen(Color(it.color));
             painter.drawStaticText(QPointF(x, it.y - shown.ascent), shown.text);

@@ -11,6 +11,7 @@
 #include <QStaticText>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "memory_map/memory_map_scene.h"
@@ -27,7 +28,8 @@ class SceneTextCache {
   struct Shown {
     QStaticText text;
     qreal ascent = 0;
-    qreal width = 0;
+    // Measured only for a text that is shortened or not placed by its start.
+    std::optional<qreal> width;
   };
   QFont Font(SceneFace face, double size, bool bold);
   // Laid out for drawing `scale` times its size, as the painter then asks

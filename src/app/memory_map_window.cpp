@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtMath>
+#include <cstring>
 #include <optional>
 
 #include "app/application.h"
@@ -93,7 +94,16 @@ struct MemoryMapWindow::Work {
   QRect drawnArea;
   QImage drawn;
   QRegion dirty;  // what changed of drawnArea
+  // A picture the canvas no longer shows, drawn into again where it has the
+  // size: a new one costs its memory's first touch, a shared one a copy.
+  QImage spare;
   int highlightRow = 0;
+
+  // The spare picture where it is `size` large and nothing else holds it.
+  QImage Unshared(const QSize& size) {
+    if (spare.size() != size || spare.format() != QImage::Format_RGB32 || !spare.isDetached()) return QImage();
+    return std::move(spare);
+  }
 
   void Run(SceneTextCache& texts) {
     if (table) map = std::make_shared<const MemoryMap>(BuildMemoryMap(*table, insertMode));
@@ -127,10 +137,18 @@ struct MemoryMapWindow::Work {
                    drawnArea;
       }
       dirty = changed;
-      drawn = previousDrawn;
-      if (dirty.isEmpty()) return;
+      if (dirty.isEmpty()) {
+        drawn = previousDrawn;
+        return;
+      }
+      drawn = Unshared(drawnArea.size());
+      if (drawn.isNull())
+        drawn = previousDrawn;
+      else
+        std::memcpy(drawn.bits(), previousDrawn.constBits(), static_cast<size_t>(drawn.sizeInBytes()));
     } else {
-      drawn = QImage(drawnArea.size(), QImage::Format_RGB32);
+      drawn = Unshared(drawnArea.size());
+      if (drawn.isNull()) drawn = QImage(drawnArea.size(), QImage::Format_RGB32);
     }
     // A few parts are painted each on its own; many, as the one around them.
     if (dirty.rectCount() > kMaxDirtyParts) dirty = dirty.boundingRect();
@@ -299,6 +317,7 @@ void MemoryMapWindow::StartWork() {
   work_->previousSize = canvas_->DrawnFor();
   work_->previousArea = canvas_->DrawnArea();
   work_->previousDrawn = canvas_->Drawn();
+  work_->spare = std::move(spare_);
   working_ = true;
   QMetaObject::invokeMethod(
       worker_,
@@ -313,12 +332,17 @@ void MemoryMapWindow::WorkDone() {
   working_ = false;
   map_ = work_->map;
   highlightRow_ = work_->highlightRow;
+  QImage unused = std::move(work_->spare);
+  QImage shownBefore = work_->changed ? canvas_->Drawn() : QImage();
   if (work_->changed) {
     scene_ = work_->scene;
     canvas_->SetScene(scene_, work_->canvasSize, work_->drawnArea, std::move(work_->drawn), work_->dirty);
     FitCanvas();
   }
   work_.reset();
+  // The picture the canvas showed until now is drawn into next, unless it
+  // still shows it.
+  spare_ = !shownBefore.isNull() && shownBefore.isDetached() ? std::move(shownBefore) : std::move(unused);
   if (again_) {
     again_ = false;
     ScheduleRefresh();

@@ -44,6 +44,7 @@ class MemoryMapCanvas : public QWidget {
   QRect DrawnArea() const { return drawnArea_; }
   // The map's own size; empty without a map.
   QSizeF DocumentSize() const;
+  const std::shared_ptr<const MemoryMapScene>& Scene() const { return scene_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -128,6 +129,7 @@ class MemoryMapWindow : public QWidget {
   bool tableChanged_ = true;  // since the last map: read sizes and rebuild
   std::shared_ptr<const MemoryMap> map_;
   std::shared_ptr<const MemoryMapScene> scene_;
+  QImage spare_;  // handed to the thread for its next picture
   int highlightRow_ = 0;
   qreal scale_ = 1.0;
   Fit fit_ = Fit::Width;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QOperatingSystemVersion>
+#include <QPainter>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -17,9 +18,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QXmlStreamReader>
+#include <functional>
 
 #include "app/file_table_view.h"
 #include "app/main_form.h"
+#include "app/memory_map_painter.h"
 #include "app/memory_map_window.h"
 #include "support/app_test_support.h"
 
@@ -214,6 +217,48 @@ class MemoryMapWindowTest : public QObject {
     const QImage edited = canvas->grab().toImage();
     QVERIFY(inked(edited, top, qRgb(0xe2, 0xd7, 0xf3), 12) > top.width() * top.height() / 2);
     QVERIFY(inked(edited, bar, qRgb(0xcf, 0xe2, 0xf6), 12) > 1000);
+  }
+
+  // Each edit repaints only what it changed over the picture before, which
+  // the next edit reuses: after each of a run of edits (locks that add
+  // warning lines and make the map taller, an offset typed, the current row
+  // moved) the picture is the map drawn afresh.
+  void editsShowWhatAFreshDrawingShows() {
+    TForm1 form;
+    QVERIFY(test::ShowAndActivate(form));
+    for (int i = 0; i < 12; ++i)
+      form.AddBinFile(test::MakeFile(dir_, QStringLiteral("fresh%1.bin").arg(i), 0x800 + 0x40 * i), 0, false);
+    form.acMemoryMap->trigger();
+    auto* map = form.findChild<MemoryMapWindow*>();
+    QVERIFY(map);
+    map->resize(600, 700);
+    map->Refresh();
+    const auto* canvas = qobject_cast<const MemoryMapCanvas*>(map->Canvas());
+    QVERIFY(canvas);
+    const std::function<void()> edits[] = {
+        [&] { form.SetCell(colLock, 2, QStringLiteral("1")); },
+        [&] { form.SetCell(colLock, 5, QStringLiteral("1")); },
+        [&] { form.SelectRow(7); },
+        [&] { form.SetCell(colOffset, 5, QStringLiteral("0x40")); },
+        [&] { form.SetCell(colLock, 2, QStringLiteral("0")); },
+        [&] { form.SelectRow(3); },
+    };
+    int step = 0;
+    for (const auto& edit : edits) {
+      const QString at = QString::number(++step);
+      edit();
+      map->Refresh();
+      const MemoryMapScene& scene = *canvas->Scene();
+      const QRect area = canvas->DrawnArea();
+      QImage fresh(area.size(), QImage::Format_RGB32);
+      QPainter painter(&fresh);
+      painter.translate(-area.topLeft());
+      SceneTextCache texts;
+      const QSize size = canvas->DrawnFor();
+      PaintScene(painter, scene, qMin(size.width() / scene.width, size.height() / scene.height), area, texts);
+      painter.end();
+      QVERIFY2(canvas->Drawn() == fresh, qPrintable(at));
+    }
   }
 
   void choosingItAgainRaisesTheSameWindow() {
