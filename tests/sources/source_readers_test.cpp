@@ -4,6 +4,7 @@
 // name and the content together.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -417,7 +418,9 @@ TEST(SourceReadings, ReadAheadReadsWhatEachNameReadsAlone) {
     EXPECT_EQ(ahead.Size(), alone.Size()) << path;
     EXPECT_EQ(Worded(ahead.error, Language::Chinese), Worded(alone.error, Language::Chinese)) << path;
   }
-  EXPECT_FALSE(readings.Layout(paths[0]).opened);  // a folder
+  // A folder says so, whatever the calls before it left behind.
+  EXPECT_FALSE(readings.Layout(paths[0]).opened);
+  EXPECT_EQ(readings.Layout(paths[0]).openError, EISDIR);
   EXPECT_EQ(readings.Layout((dir / "h1.hex").string()).image.format, SourceFormat::IntelHex);
   EXPECT_NE(Worded(readings.Layout((dir / "bad2.hex").string()).error, Language::Chinese), "");
   fs::remove_all(dir);
