@@ -102,6 +102,14 @@ bool WritePseudoRandomFile(const std::string& path, uint64_t size, uint64_t& sta
   return ::close(fd) == 0 && ok;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Lowest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 void FailRemoving(const fs::path& workDir, const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::error_code ec;

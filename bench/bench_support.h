@@ -44,6 +44,11 @@ void FillPseudoRandom(uint8_t* data, size_t n, uint64_t& state);
 // at `path`; false when it cannot.
 bool WritePseudoRandomFile(const std::string& path, uint64_t size, uint64_t& state);
 
+// The middle of `values` (the mean of the two middle ones for an even
+// count), and the least of them; `values` is not empty.
+double Median(std::vector<double> values);
+double Lowest(const std::vector<double>& values);
+
 // Prints `message` to stderr, removes `workDir` when set, exits 1.
 [[noreturn]] void FailRemoving(const std::filesystem::path& workDir, const std::string& message);
 

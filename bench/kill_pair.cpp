@@ -137,11 +137,6 @@ enum class Side { Old, New, Other };
 
 const char* Name(Side s) { return s == Side::Old ? "old" : s == Side::New ? "new" : "other"; }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -38,11 +38,6 @@ fs::path workDir;
 
 struct Times {
   std::vector<double> wall, cpu;
-  double Best(const std::vector<double>& v) const { return *std::min_element(v.begin(), v.end()); }
-  double Median(std::vector<double> v) const {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
 };
 
 // Its standard output into `out`: both commands write what they make.
@@ -101,10 +96,10 @@ int main(int argc, char** argv) {
   }
   std::printf("%-10s %10s %10s %10s\n", "", "best", "median", "CPU best");
   for (const auto& [name, t] : {std::pair{"list", &list}, std::pair{"map", &map}})
-    std::printf("%-10s %10.3f %10.3f %10.3f\n", name, t->Best(t->wall), t->Median(t->wall), t->Best(t->cpu));
+    std::printf("%-10s %10.3f %10.3f %10.3f\n", name, Lowest(t->wall), Median(t->wall), Lowest(t->cpu));
   std::printf("ratio      %10.2f %10.2f %10.2f (target 1.5 at most, wall time)\n",
-              map.Best(map.wall) / list.Best(list.wall), map.Median(map.wall) / list.Median(list.wall),
-              map.Best(map.cpu) / list.Best(list.cpu));
+              Lowest(map.wall) / Lowest(list.wall), Median(map.wall) / Median(list.wall),
+              Lowest(map.cpu) / Lowest(list.cpu));
   fs::remove_all(workDir);
   if (made) fs::remove_all(parent);
   return 0;

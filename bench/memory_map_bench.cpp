@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/file_table_view.h"
+#include "bench_support.h"
 #include "app/main_form.h"
 #include "app/memory_map_window.h"
 
@@ -151,15 +152,10 @@ int main(int argc, char** argv) {
                   processRatios[b].back(), c.window, o.window, windowRatios[b].back());
     }
   }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-  };
-  const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
   std::printf("over %d rounds (target: whole process <= 1.5)\n", kRounds);
   std::printf("%-28s %10s %10s %10s %10s\n", "burst", "median", "best", "median/ui", "best/ui");
   for (int b = 0; b < kBursts; ++b)
-    std::printf("%-28s %10.2f %10.2f %10.2f %10.2f\n", bursts[b], median(processRatios[b]), best(processRatios[b]),
-                median(windowRatios[b]), best(windowRatios[b]));
+    std::printf("%-28s %10.2f %10.2f %10.2f %10.2f\n", bursts[b], bench::Median(processRatios[b]), bench::Lowest(processRatios[b]),
+                bench::Median(windowRatios[b]), bench::Lowest(windowRatios[b]));
   return 0;
 }

@@ -15,6 +15,8 @@ namespace quarvel {
 namespace {
 
 using svg::Num;
+using svg::kNumRoom;
+using svg::WriteNum;
 
 // Two decimals at most, for opacities.
 std::string Fraction(double v) {
@@ -29,28 +31,6 @@ std::string Fraction(double v) {
   return s;
 }
 
-// `v` as svg::Num writes it, at `out`; returns the end of what it wrote.
-char* WriteNum(char* out, double v) {
-  long long tenths = static_cast<long long>(v * 10 + (v < 0 ? -0.5 : 0.5));
-  if (tenths < 0) {
-    *out++ = '-';
-    tenths = -tenths;
-  }
-  char digits[20];
-  int n = 0;
-  long long whole = tenths / 10;
-  do {
-    digits[n++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole);
-  while (n) *out++ = digits[--n];
-  if (tenths % 10) {
-    *out++ = '.';
-    *out++ = static_cast<char>('0' + tenths % 10);
-  }
-  return out;
-}
-constexpr size_t kNumRoom = 24;
 
 // The document's text, written in place: an item is some twenty short
 // pieces, each copied without the bookkeeping a string append has.

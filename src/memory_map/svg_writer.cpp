@@ -82,15 +82,29 @@ char* WriteXmlEscaped(char* out, std::string_view text) {
 namespace svg {
 
 std::string Num(double v) {
+  char text[kNumRoom];
+  return std::string(text, WriteNum(text, v));
+}
+
+char* WriteNum(char* out, double v) {
   long long tenths = static_cast<long long>(v * 10 + (v < 0 ? -0.5 : 0.5));
-  std::string s;
   if (tenths < 0) {
-    s = "-";
+    *out++ = '-';
     tenths = -tenths;
   }
-  s += std::to_string(tenths / 10);
-  if (tenths % 10) s += "." + std::to_string(tenths % 10);
-  return s;
+  char digits[20];
+  int n = 0;
+  long long whole = tenths / 10;
+  do {
+    digits[n++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole);
+  while (n) *out++ = digits[--n];
+  if (tenths % 10) {
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + tenths % 10);
+  }
+  return out;
 }
 
 template <typename Range>

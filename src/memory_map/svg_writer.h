@@ -26,6 +26,10 @@ namespace svg {
 
 // One decimal at most, whatever the C locale says about decimal points.
 std::string Num(double v);
+// The same written at `out`, which has room for kNumRoom bytes; returns
+// the end of what it wrote.
+inline constexpr size_t kNumRoom = 24;
+char* WriteNum(char* out, double v);
 
 using Attrs = std::initializer_list<std::pair<const char*, std::string>>;
 using AttrList = std::vector<std::pair<const char*, std::string>>;
